@@ -1,0 +1,74 @@
+#include "cgi/dispatch.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "cgi/emission.h"
+#include "cgi/intake.h"
+#include "cgi/operations.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/writer.h"
+
+namespace cgi {
+
+namespace {
+
+// The answer to a pair that names no known operation.
+constexpr const char kFallbackAnswer[] =
+    ENVELOPE_UPPER_TDS SOAP_BODY_START "<tds:GetWsdlUrlResponse><tds:WsdlUrl>"
+                                       "Other!"
+                                       "</tds:WsdlUrl></tds:GetWsdlUrlResponse>" SOAP_END;
+
+void clearpair(Request& r) {
+  std::memset(r.text, 0, sizeof r.text);
+  std::memset(r.response, 0, sizeof r.response);
+  std::memset(r.work, 0, sizeof r.work);
+  std::memset(r.fragment, 0, sizeof r.fragment);
+  std::memset(r.valuebuf, 0, sizeof r.valuebuf);
+  std::memset(r.scratch, 0, sizeof r.scratch);
+  std::memset(r.smallscratch, 0, sizeof r.smallscratch);
+  std::memset(&r.fault, 0, sizeof r.fault);
+  soapxml::copyfield(r.contenttype, kDefaultContentType);
+}
+
+}  // namespace
+
+Outcome handlepair(Request& r, const char* name, const char* value) {
+  clearpair(r);
+  // The request text is the name followed directly by the value, cut to what
+  // the buffer holds; the operation is still chosen from the whole value.
+  soapxml::Writer text(r.text);
+  std::size_t room = sizeof r.text - 1;
+  std::string_view n(name), v(value);
+  if (n.size() > room) n = n.substr(0, room);
+  text.put(n);
+  room -= n.size();
+  if (v.size() > room) v = v.substr(0, room);
+  text.put(v);
+
+  r.value = value;
+  const Operation* op = findoperation(value);
+  if (op == nullptr) {
+    soapxml::copyfield(r.work, kFallbackAnswer);
+    std::memcpy(r.response, r.work, sizeof kFallbackAnswer);
+    return Outcome::nextpair;
+  }
+  return op->handler(r);
+}
+
+int run(Request& r) {
+  std::memset(&r, 0, sizeof r);
+  soapxml::copyfield(r.contenttype, kDefaultContentType);
+  char** pairs = getcgivars();
+  Outcome outcome = Outcome::respond;
+  if (pairs != nullptr) {
+    for (std::size_t i = 0; pairs[2 * i] != nullptr && pairs[2 * i + 1] != nullptr; ++i) {
+      outcome = handlepair(r, pairs[2 * i], pairs[2 * i + 1]);
+      if (outcome != Outcome::nextpair) break;
+    }
+  }
+  emit(r, outcome);
+  return 0;
+}
+
+}  // namespace cgi

@@ -1,0 +1,19 @@
+// The per-request driver: intake, the per-pair loop over the operation
+// table, and emission.
+#pragma once
+
+#include "cgi/request.h"
+
+namespace cgi {
+
+inline constexpr const char kDefaultContentType[] = "Content-Type: text/xml; charset=UTF-8\r\n";
+
+// Handles one CGI request with the given storage and returns the process
+// exit status (always 0).
+int run(Request& r);
+
+// Handles one pair: rebuilds the request text, finds the operation and runs
+// its handler (or builds the fallback answer).
+Outcome handlepair(Request& r, const char* name, const char* value);
+
+}  // namespace cgi

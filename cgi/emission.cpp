@@ -1,0 +1,76 @@
+#include "cgi/emission.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "cgi/faults.h"
+#include "ipc/kv.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/writer.h"
+
+namespace cgi {
+
+namespace {
+
+// A response buffer shorter than this is no answer: the default fault goes out.
+constexpr std::size_t kMinimumResponse = 10;
+
+constexpr const char kFaultContentType[] = "Content-Type: application/soap+xml; charset=UTF-8\n\n";
+
+#define FAULT_CODE_START "<soap:Body><soap:Fault><soap:Code><soap:Value>%s</soap:Value><soap:Subcode><soap:Value>%s</soap:Value>"
+#define FAULT_CODE_END "</soap:Subcode></soap:Code>"
+#define FAULT_REST                                                                  \
+  "<soap:Reason><soap:Text xml:lang=\"en\">%s</soap:Text></soap:Reason>"            \
+  "<soap:Node>" SOAP_ULTIMATE_RECEIVER_NODE "</soap:Node>"                           \
+  "<soap:Role>" SOAP_ULTIMATE_RECEIVER_ROLE "</soap:Role>"                           \
+  "<soap:Detail><soap:Text>%s</soap:Text></soap:Detail></soap:Fault>" SOAP_END CRLF
+
+constexpr const char kFaultTemplate3[] =
+    ENVELOPE_FAULT FAULT_CODE_START "<soap:Subcode><soap:Value>%s</soap:Value></soap:Subcode>" FAULT_CODE_END FAULT_REST;
+constexpr const char kFaultTemplate2[] = ENVELOPE_FAULT FAULT_CODE_START FAULT_CODE_END FAULT_REST;
+
+void writeall(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
+
+void emitfault(Request& r) {
+  FaultRecord& f = r.fault;
+  soapxml::copyfield(r.contenttype, kFaultContentType);
+  r.response[0] = 0;
+  if (std::strcmp(f.form, kFaultForm2) == 0) {
+    soapxml::formatinto(r.response, sizeof r.response, kFaultTemplate2, soapxml::fieldstr(f.code),
+                        soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
+  } else {
+    soapxml::formatinto(r.response, sizeof r.response, kFaultTemplate3, soapxml::fieldstr(f.code),
+                        soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.subsubcode),
+                        soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
+  }
+  writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
+  writeall(r.response, strnlen(r.response, sizeof r.response));
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void emit(Request& r, Outcome outcome) {
+  std::size_t length = strnlen(r.response, sizeof r.response);
+  if (outcome != Outcome::fail && length < kMinimumResponse) {
+    setdefaultfault(r.fault);
+    outcome = Outcome::fail;
+  }
+  if (outcome == Outcome::fail) {
+    emitfault(r);
+    return;
+  }
+  char lengthline[48];
+  int n = soapxml::formatinto(lengthline, sizeof lengthline, "Content-Length: %u\r\n", static_cast<unsigned>(length));
+  static constexpr const char kStatus[] = "Status: 200 OK\r\nServer: gSOAP/2.7\r\n";
+  static constexpr const char kConnection[] = "Connection: close\r\n\r\n";
+  writeall(kStatus, sizeof kStatus - 1);
+  writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
+  writeall(lengthline, static_cast<std::size_t>(n > 0 ? n : 0));
+  writeall(kConnection, sizeof kConnection - 1);
+  writeall(r.response, length);
+  std::fflush(stdout);
+  if (r.apply == 1) KV_ScopesChanged();
+}
+
+}  // namespace cgi

@@ -1,0 +1,49 @@
+#include "cgi/faults.h"
+#include "cgi/operations.h"
+
+#include <cstring>
+
+#include "soapxml/writer.h"
+
+namespace cgi {
+
+using soapxml::copyfield;
+
+Outcome fault3(Request& r, const char* sub, const char* subsub, const char* reason, const char* detail) {
+  FaultRecord& f = r.fault;
+  std::memset(&f, 0, sizeof f);
+  copyfield(f.form, kFaultForm3);
+  copyfield(f.code, kFaultCodeSender);
+  copyfield(f.subcode, sub);
+  copyfield(f.subsubcode, subsub);
+  copyfield(f.reason, reason);
+  copyfield(f.detail, detail);
+  return Outcome::fail;
+}
+
+Outcome fault2(Request& r, const char* sub, const char* reason, const char* detail) {
+  FaultRecord& f = r.fault;
+  std::memset(&f, 0, sizeof f);
+  copyfield(f.form, kFaultForm2);
+  copyfield(f.code, kFaultCodeSender);
+  copyfield(f.subcode, sub);
+  copyfield(f.reason, reason);
+  copyfield(f.detail, detail);
+  return Outcome::fail;
+}
+
+void setdefaultfault(FaultRecord& f) {
+  std::memset(&f, 0, sizeof f);
+  copyfield(f.form, kFaultForm3);
+  copyfield(f.code, kFaultCodeSender);
+  copyfield(f.subcode, subcode::kOperationProhibited);
+  copyfield(f.subsubcode, subsubcode::kScopeOverwrite);
+  copyfield(f.reason, kDefaultReason);
+  copyfield(f.detail, kDefaultDetail);
+}
+
+Outcome respondatonce(Request&) { return Outcome::respond; }
+
+Outcome failunspecific(Request& r) { return fault3(r, subcode::kInvalidArgVal, "", "", ""); }
+
+}  // namespace cgi

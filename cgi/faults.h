@@ -1,0 +1,51 @@
+// SOAP fault texts and the helpers that fill the fault record.
+//
+// Every fault of this system has the code "env:Sender".  Handlers name the
+// subcodes below and give their own reason and detail texts.
+#pragma once
+
+#include "cgi/request.h"
+
+namespace cgi {
+
+inline constexpr const char kFaultForm3[] = "SOAPError3";
+inline constexpr const char kFaultForm2[] = "SOAPError2";
+inline constexpr const char kFaultCodeSender[] = "env:Sender";
+
+namespace subcode {
+inline constexpr const char kOperationProhibited[] = "ter:OperationProhibited";
+inline constexpr const char kInvalidArgVal[] = "ter:InvalidArgVal";
+inline constexpr const char kInvalidArgs[] = "ter:InvalidArgs";
+}  // namespace subcode
+
+namespace subsubcode {
+inline constexpr const char kScopeOverwrite[] = "ter:ScopeOverwrite";
+inline constexpr const char kInvalidHostname[] = "ter:InvalidHostname";
+inline constexpr const char kInvalidIPv4Address[] = "ter:InvalidIPv4Address";
+inline constexpr const char kInvalidDnsName[] = "ter:InvalidDnsName";
+inline constexpr const char kInvalidTimeZone[] = "ter:InvalidTimeZone";
+inline constexpr const char kInvalidDateTime[] = "ter:InvalidDateTime";
+inline constexpr const char kSystemlogUnavailable[] = "ter:SystemlogUnavailable";
+inline constexpr const char kToken[] = "ter:Token";
+inline constexpr const char kName[] = "ter:Name";
+inline constexpr const char kNoProfile[] = "ter:NoProfile";
+inline constexpr const char kOperationProhibited[] = "ter:OperationProhibited";
+inline constexpr const char kNoEntity[] = "ter:NoEntity";
+inline constexpr const char kNoNodeName[] = "ter:NoNodeName";
+inline constexpr const char kNoNodeToken[] = "ter:NoNodeToken";
+inline constexpr const char kNoConfiguration[] = "ter:NoConfiguration";
+}  // namespace subsubcode
+
+// The default fault: every unsupported operation, empty answer and missing pair list.
+inline constexpr const char kDefaultReason[] = "ScopeOverwrite";
+#define DEFAULT_FAULT_DETAIL_FIRST "Scope parameter overwrites fixed device scope setting, command rejected."
+inline constexpr const char kDefaultDetail[] = DEFAULT_FAULT_DETAIL_FIRST " Temporary don't support!";
+
+// Fill the fault record (cleared first) and return Outcome::fail.
+Outcome fault3(Request& r, const char* subcode, const char* subsubcode, const char* reason,
+               const char* detail);
+Outcome fault2(Request& r, const char* subcode, const char* reason, const char* detail);
+
+void setdefaultfault(FaultRecord& f);
+
+}  // namespace cgi

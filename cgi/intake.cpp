@@ -1,0 +1,164 @@
+#include "cgi/intake.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace cgi {
+
+namespace {
+
+// The diagnostics go to the response stream, before any header.
+void diagnostic(const char* line) {
+  std::fputs(line, stdout);
+  std::fputc('\n', stdout);
+}
+
+char* copytext(const char* begin, std::size_t length) {
+  char* p = static_cast<char*>(std::malloc(length + 1));
+  if (p == nullptr) return nullptr;
+  std::memcpy(p, begin, length);
+  p[length] = 0;
+  return p;
+}
+
+int hexvalue(unsigned char c) { return c > 64 ? (c & ~0x20) - 55 : c - 48; }
+
+constexpr std::size_t kPieceBlock = 256;
+
+}  // namespace
+
+const char* cgigetenv(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "(NULL)";
+}
+
+int atoisat(const char* s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  long long v = 0;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    v = v * 10 + (*s - '0');
+    if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) return static_cast<int>(-v);
+  return v > INT_MAX ? INT_MAX : static_cast<int>(v);
+}
+
+void unescapeinplace(char* text) {
+  char* out = text;
+  for (const char* in = text; *in != 0; ++in, ++out) {
+    *out = *in;
+    if (*in == '%' && in[1] != 0 && in[2] != 0) {
+      int byte = 16 * hexvalue(static_cast<unsigned char>(in[1])) + hexvalue(static_cast<unsigned char>(in[2]));
+      *out = static_cast<char>(byte & 0xFF);
+      in += 2;
+    }
+  }
+  *out = 0;
+}
+
+char** getcgivars() {
+  const char* method = cgigetenv("REQUEST_METHOD");
+  char* input = nullptr;
+
+  if (std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0) {
+    const char* query = cgigetenv("QUERY_STRING");
+    input = copytext(query, std::strlen(query));
+    if (input == nullptr) {
+      diagnostic("getcgivars(): Could not malloc for cgiinput.");
+      return nullptr;
+    }
+  } else if (std::strcmp(method, "POST") == 0) {
+    int length = atoisat(cgigetenv("CONTENT_LENGTH"));
+    if (length < 0) {
+      diagnostic("getcgivars(): Invalid Content-Length was sent with the POST request.");
+      return nullptr;
+    }
+    if (length == 0) {
+      diagnostic("getcgivars(): No Content-Length was sent with the POST request.");
+      return nullptr;
+    }
+    input = static_cast<char*>(std::malloc(static_cast<std::size_t>(length) + 1));
+    if (input == nullptr) {
+      diagnostic("getcgivars(): Could not malloc for cgiinput.");
+      return nullptr;
+    }
+    std::size_t got = std::fread(input, 1, static_cast<std::size_t>(length), stdin);
+    if (got != static_cast<std::size_t>(length)) {
+      // Only the bytes that arrived are shown; the rest of the buffer was never written.
+      input[got] = 0;
+      std::printf("Couldn't read CGI input from STDIN.~~~ %d %s.\n", length, input);
+      return nullptr;
+    }
+    input[length] = 0;
+  } else {
+    diagnostic("getcgivars(): unsupported REQUEST_METHOD");
+    return nullptr;
+  }
+
+  for (char* p = input; *p != 0; ++p)
+    if (*p == '+') *p = ' ';
+
+  // Split at '&'; empty pieces are skipped.  The piece list always keeps
+  // room for its closing null entry.
+  std::size_t pieces = 0;
+  char** piece = static_cast<char**>(std::malloc(kPieceBlock * sizeof(char*)));
+  if (piece == nullptr) {
+    diagnostic("getcgivars(): Could not malloc for cgiinput.");
+    return nullptr;
+  }
+  for (char* p = input; *p != 0;) {
+    if (*p == '&') {
+      ++p;
+      continue;
+    }
+    char* end = std::strchr(p, '&');
+    std::size_t n = end != nullptr ? static_cast<std::size_t>(end - p) : std::strlen(p);
+    piece[pieces] = copytext(p, n);
+    if (piece[pieces] == nullptr) {
+      diagnostic("getcgivars(): Could not malloc for cgiinput.");
+      return nullptr;
+    }
+    ++pieces;
+    if (pieces % kPieceBlock == 0) {
+      char** grown = static_cast<char**>(std::realloc(piece, (pieces + kPieceBlock) * sizeof(char*)));
+      if (grown == nullptr) {
+        diagnostic("getcgivars(): Could not malloc for cgiinput.");
+        return nullptr;
+      }
+      piece = grown;
+    }
+    p += n;
+  }
+  piece[pieces] = nullptr;
+
+  char** pairs = static_cast<char**>(std::malloc((2 * pieces + 1) * sizeof(char*)));
+  if (pairs == nullptr) {
+    diagnostic("getcgivars(): Could not malloc for cgiinput.");
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < pieces; ++i) {
+    char* eq = std::strchr(piece[i], '=');
+    std::size_t namelength = eq != nullptr ? static_cast<std::size_t>(eq - piece[i]) : std::strlen(piece[i]);
+    const char* value = eq != nullptr ? eq + 1 : "";
+    pairs[2 * i + 1] = copytext(value, std::strlen(value));
+    pairs[2 * i] = copytext(piece[i], namelength);
+    if (pairs[2 * i] == nullptr || pairs[2 * i + 1] == nullptr) {
+      diagnostic("getcgivars(): Could not malloc for cgiinput.");
+      return nullptr;
+    }
+    unescapeinplace(pairs[2 * i + 1]);
+    unescapeinplace(pairs[2 * i]);
+  }
+  pairs[2 * pieces] = nullptr;
+
+  std::free(input);
+  for (std::size_t i = 0; i < pieces; ++i) std::free(piece[i]);
+  std::free(piece);
+  return pairs;
+}
+
+}  // namespace cgi

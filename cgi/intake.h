@@ -1,0 +1,22 @@
+// CGI request intake: the query string (GET, HEAD) or the body (POST) split
+// into an ordered list of name/value pairs.
+#pragma once
+
+namespace cgi {
+
+// The CGI pair list: name 0, value 0, name 1, value 1, ..., closed by one null
+// pointer in the place of the next name.  Every text is its own heap copy.
+// Returns nullptr on failure, after writing one diagnostic line to stdout.
+char** getcgivars();
+
+// The value of an environment variable, or "(NULL)" when it is not set.
+const char* cgigetenv(const char* name);
+
+// %XX decoding in place.  A '%' with fewer than two characters after it is
+// copied as it stands.
+void unescapeinplace(char* text);
+
+// atoi semantics (leading blanks, sign, digits), saturating at the int range.
+int atoisat(const char* text);
+
+}  // namespace cgi

@@ -1,0 +1,182 @@
+#include "ipc/transport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The daemon's endpoint is built in; there is no setting for it.
+constexpr std::uint32_t kDaemonAddress = 0x7f000001;  // 127.0.0.1
+constexpr std::uint16_t kDaemonPort = 7654;
+
+constexpr int kSendRetries = 500;   // EINTR/EAGAIN tolerated: kSendRetries + 1 per call
+constexpr int kSendRetryMs = 1;
+constexpr int kRecvRetries = 2000;  // consecutive EINTR/EAGAIN before giving up
+constexpr int kRecvRetryMs = 10;
+
+void sleepms(int ms) {
+  timespec ts{};
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+void putle32(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+  p[2] = static_cast<unsigned char>(v >> 16);
+  p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+std::uint32_t getle32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::int64_t resolvedeadline(std::int64_t deadline) {
+  return deadline < 0 ? ipc::monotonicms() + ipc::kExchangeTimeoutMs : deadline;
+}
+
+// Waits until the socket is ready for events or the deadline passes.
+// Returns true when poll reported the socket (ready, or in error: the next
+// send or recv tells which), false on time-out or a poll failure.
+bool waitready(int socket, short events, std::int64_t deadline) {
+  for (;;) {
+    std::int64_t left = deadline - ipc::monotonicms();
+    if (left <= 0) return false;
+    pollfd p{};
+    p.fd = socket;
+    p.events = events;
+    int r = poll(&p, 1, static_cast<int>(left));
+    if (r > 0) return true;
+    if (r == 0) return false;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Closes the socket when the exchange leaves, whatever the path.
+class SocketGuard {
+ public:
+  explicit SocketGuard(int fd) : fd_(fd) {}
+  ~SocketGuard() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SocketGuard(const SocketGuard&) = delete;
+  SocketGuard& operator=(const SocketGuard&) = delete;
+
+ private:
+  int fd_;
+};
+
+bool connectdaemon(int socket, std::int64_t deadline) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(kDaemonPort);
+  address.sin_addr.s_addr = htonl(kDaemonAddress);
+  if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+  if (errno != EINPROGRESS && errno != EINTR) return false;
+  if (!waitready(socket, POLLOUT, deadline)) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  return error == 0;
+}
+
+}  // namespace
+
+namespace ipc {
+
+std::int64_t monotonicms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+}  // namespace ipc
+
+int ipcsendall(int socket, const void* data, int length, std::int64_t deadline) {
+  if (data == nullptr || socket < 0 || length <= 0) return 0;
+  deadline = resolvedeadline(deadline);
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  int sent = 0;
+  int retries = 0;  // not reset by partial sends
+  while (sent < length) {
+    if (!waitready(socket, POLLOUT, deadline)) return -1;
+    ssize_t n = send(socket, p + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<int>(n);
+      continue;
+    }
+    if (n == 0) return -1;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if (retries > kSendRetries) return -1;
+    sleepms(kSendRetryMs);
+    ++retries;
+  }
+  return sent;
+}
+
+int ipcrecvall(int socket, void* buffer, int bufferlength, int wanted, std::int64_t deadline) {
+  if (buffer == nullptr || socket <= 0 || bufferlength <= 0) return -1;
+  deadline = resolvedeadline(deadline);
+  int toread = wanted > 0 && wanted < bufferlength ? wanted : bufferlength;
+  unsigned char* p = static_cast<unsigned char*>(buffer);
+  int count = 0;
+  int retries = 0;  // consecutive EINTR/EAGAIN
+  while (count < toread) {
+    if (!waitready(socket, POLLIN, deadline)) return -1;
+    ssize_t n = recv(socket, p + count, static_cast<size_t>(toread - count), 0);
+    if (n > 0) {
+      count += static_cast<int>(n);
+      retries = 0;
+      if (wanted <= 0) return count;
+      continue;
+    }
+    if (n == 0) return -1;
+    if (errno == ECONNRESET) return -1;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    if (retries >= kRecvRetries) return count;
+    sleepms(kRecvRetryMs);
+    ++retries;
+  }
+  return count;
+}
+
+int ipcrequest(int command, const void* request, int requestlength, void* response, int capacity) {
+  if (requestlength >= ipc::kRequestLimit || requestlength < 0) return kIpcTooLong;
+  if (requestlength > 0 && request == nullptr) return kIpcTooLong;
+  if (response == nullptr) capacity = 0;
+  const std::int64_t deadline = ipc::monotonicms() + ipc::kExchangeTimeoutMs;
+
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return kIpcNoSocket;
+  SocketGuard guard(fd);
+
+  if (!connectdaemon(fd, deadline)) return kIpcNoConnection;
+
+  unsigned char header[ipc::kHeaderSize] = {};
+  putle32(header + ipc::kMagicOffset, ipc::kMagic);
+  putle32(header + ipc::kCommandOffset, static_cast<std::uint32_t>(command));
+  putle32(header + ipc::kLengthOffset, static_cast<std::uint32_t>(requestlength));
+  putle32(header + ipc::kReservedOffset, 0);
+  if (ipcsendall(fd, header, ipc::kHeaderSize, deadline) != ipc::kHeaderSize) return kIpcHeaderNotSent;
+  if (requestlength > 0 && ipcsendall(fd, request, requestlength, deadline) != requestlength)
+    return kIpcPayloadNotSent;
+
+  if (ipcrecvall(fd, header, ipc::kHeaderSize, ipc::kHeaderSize, deadline) != ipc::kHeaderSize)
+    return kIpcNoResponse;
+  if (getle32(header + ipc::kMagicOffset) != ipc::kMagic) return kIpcNoResponse;
+  const std::int32_t length = static_cast<std::int32_t>(getle32(header + ipc::kLengthOffset));
+  if (length <= 0 || length > capacity) return kIpcNoResponse;
+  if (ipcrecvall(fd, response, capacity, length, deadline) != length) return kIpcNoResponse;
+  return length;
+}

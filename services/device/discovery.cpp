@@ -1,0 +1,89 @@
+// Discovery modes and discovery-proxy addresses.
+#include <cstring>
+
+#include "cgi/params.h"
+#include "ipc/kv.h"
+#include "records/device.h"
+#include "services/device/device.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/writer.h"
+
+namespace device {
+
+namespace {
+
+using cgi::Outcome;
+using cgi::Request;
+
+constexpr const char kGetDiscoveryModeResponse[] =
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetDiscoveryModeResponse><tt:DiscoveryMode>%s</tt:DiscoveryMode></tds:GetDiscoveryModeResponse>" SOAP_END;
+constexpr const char kSetDiscoveryModeResponse[] =
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:SetDiscoveryModeResponse></tds:SetDiscoveryModeResponse>" SOAP_END;
+constexpr const char kGetRemoteDiscoveryModeResponse[] =
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetRemoteDiscoveryModeResponse><tt:GetRemoteDiscoveryMode>%s</tt:GetRemoteDiscoveryMode>"
+    "</tds:GetRemoteDiscoveryModeResponse>" SOAP_END;
+constexpr const char kSetRemoteDiscoveryModeResponse[] =
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:SetRemoteDiscoveryModeResponse></tds:SetRemoteDiscoveryModeResponse>" SOAP_END;
+
+constexpr const char kGetDPAddressesResponse[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetDPAddressesResponse><tds:DPAddress><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address>"
+    "<tt:IPv6Address>%s</tt:IPv6Address><tt:DNSname>%s</tt:DNSname></tds:DPAddress></tds:GetDPAddressesResponse>"
+    SOAP_END CRLF;
+constexpr const char kSetDPAddressesResponse[] =
+    ENVELOPE_TDS SOAP_BODY_START "<tds:SetDPAddressesResponse></tds:SetDPAddressesResponse>" SOAP_END CRLF;
+
+}  // namespace
+
+Outcome GetDiscoveryMode(Request& r) {
+  KV_GetDiscoveryMode(r.smallscratch);
+  soapxml::formatinto(r.response, sizeof r.response, kGetDiscoveryModeResponse, soapxml::fieldstr(r.smallscratch));
+  return Outcome::respond;
+}
+
+Outcome GetRemoteDiscoveryMode(Request& r) {
+  KV_GetRemoteDiscoveryMode(r.smallscratch);
+  soapxml::formatinto(r.response, sizeof r.response, kGetRemoteDiscoveryModeResponse,
+                      soapxml::fieldstr(r.smallscratch));
+  return Outcome::respond;
+}
+
+Outcome SetDiscoveryMode(Request& r) {
+  if (cgi::readvalue(r, "DiscoveryMode") < 1) return Outcome::respond;  // empty answer: default fault
+  KV_SetDiscoveryMode(r.valuebuf);
+  soapxml::copyfield(r.response, kSetDiscoveryModeResponse);
+  return Outcome::respond;
+}
+
+Outcome SetRemoteDiscoveryMode(Request& r) {
+  if (cgi::readvalue(r, "DiscoveryMode") < 1) return Outcome::respond;  // empty answer: default fault
+  KV_SetRemoteDiscoveryMode(r.valuebuf);
+  soapxml::copyfield(r.response, kSetRemoteDiscoveryModeResponse);
+  return Outcome::respond;
+}
+
+Outcome GetDPAddresses(Request& r) {
+  ONVIF_DP_ADDRESSES_S dp{};
+  KV_GetDPAddresses(&dp);
+  soapxml::formatinto(r.response, sizeof r.response, kGetDPAddressesResponse, soapxml::fieldstr(dp.Type),
+                      soapxml::fieldstr(dp.IPv4Address), soapxml::fieldstr(dp.IPv6Address),
+                      soapxml::fieldstr(dp.DNSname));
+  return Outcome::respond;
+}
+
+Outcome SetDPAddresses(Request& r) {
+  ONVIF_DP_ADDRESSES_S dp{};
+  if (cgi::readvalue(r, "Type") > 0) soapxml::copyfield(dp.Type, r.valuebuf);
+  if (cgi::readvalue(r, "IPv4Address") > 0) soapxml::copyfield(dp.IPv4Address, r.valuebuf);
+  if (cgi::readvalue(r, "IPv6Address") > 0) soapxml::copyfield(dp.IPv6Address, r.valuebuf);
+  if (cgi::readvalue(r, "DNSname") > 0) soapxml::copyfield(dp.DNSname, r.valuebuf);
+  KV_SetDPAddresses(&dp);
+  soapxml::copyfield(r.response, kSetDPAddressesResponse);
+  return Outcome::respond;
+}
+
+}  // namespace device

@@ -1,0 +1,78 @@
+// Envelope forms and declaration sets shared by all response templates.
+//
+// A response document is one line: an XML declaration, an envelope start
+// tag declaring one of the sets below, the body with one response element,
+// the closing tags and, for most documents, a final CR LF.
+#pragma once
+
+#include "soapxml/namespaces.h"
+
+#define XMLNS(prefix, uri) " xmlns:" prefix "=\"" uri "\""
+
+// XML declarations
+#define XML_DECL_STANDARD "<?xml version='1.0' encoding='utf-8'?>"
+#define XML_DECL_UPPER "<?xml version='1.0' encoding='UTF-8'?>"
+#define XML_DECL_LONG "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+
+// Single declarations used by the standard and upper-case forms
+#define DECL_SOAP XMLNS("soap", NS_SOAP_ENVELOPE)
+#define DECL_TDS XMLNS("tds", NS_ONVIF_DEVICE)
+#define DECL_TRT XMLNS("trt", NS_ONVIF_MEDIA)
+#define DECL_TT XMLNS("tt", NS_ONVIF_SCHEMA)
+#define DECL_TER XMLNS("ter", NS_ONVIF_ERROR)
+#define DECL_XS_2000 XMLNS("xs", NS_XML_SCHEMA_2000)
+#define DECL_XS_ONVIF XMLNS("xs", NS_ONVIF_SCHEMA)
+#define DECL_WSADIS XMLNS("wsadis", NS_WS_ADDRESSING_2004)
+#define DECL_D XMLNS("d", NS_WS_DISCOVERY)
+
+#define SOAP_ENVELOPE_START(decls) "<soap:Envelope" decls ">"
+#define SOAP_BODY_START "<soap:Body>"
+#define SOAP_END "</soap:Body></soap:Envelope>"
+#define CRLF "\r\n"
+
+// Envelope starts, declaration and start tag, by declaration set.
+#define ENVELOPE_TDS XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TDS)
+#define ENVELOPE_TDS_TT XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TDS DECL_TT)
+#define ENVELOPE_SCOPES XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TDS DECL_TT DECL_WSADIS DECL_D)
+#define ENVELOPE_TDS_XS2000_TT XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TDS DECL_XS_2000 DECL_TT)
+#define ENVELOPE_UPPER_TDS_XS2000_TT XML_DECL_UPPER SOAP_ENVELOPE_START(DECL_SOAP DECL_TDS DECL_XS_2000 DECL_TT)
+#define ENVELOPE_TDS_XSONVIF XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TDS DECL_XS_ONVIF)
+#define ENVELOPE_TRT XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TRT)
+#define ENVELOPE_MEDIA XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TRT DECL_TDS DECL_XS_ONVIF DECL_TT)
+#define ENVELOPE_FAULT XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TER DECL_XS_2000)
+#define ENVELOPE_UPPER_TDS XML_DECL_UPPER SOAP_ENVELOPE_START(DECL_SOAP DECL_TDS)
+
+// The long form: SOAP-ENV envelope with many declarations, each separated by
+// one blank.
+#define LONG_BODY_START "<SOAP-ENV:Body>"
+#define LONG_END "</SOAP-ENV:Body></SOAP-ENV:Envelope>"
+
+#define LONGDECL_SOAP_ENV XMLNS("SOAP-ENV", NS_SOAP_ENVELOPE)
+#define LONGDECL_SOAP_ENC XMLNS("SOAP-ENC", NS_SOAP_ENCODING)
+#define LONGDECL_XSI XMLNS("xsi", NS_XML_SCHEMA_INSTANCE)
+#define LONGDECL_XSD XMLNS("xsd", NS_XML_SCHEMA)
+
+// Relay outputs: 32 declarations.
+#define ENVELOPE_RELAY                                                                          \
+  XML_DECL_LONG "<SOAP-ENV:Envelope" LONGDECL_SOAP_ENV LONGDECL_SOAP_ENC LONGDECL_XSI LONGDECL_XSD \
+  XMLNS("tt", NS_ONVIF_SCHEMA) XMLNS("xmime", NS_XMLMIME) XMLNS("wsa", NS_WS_ADDRESSING)         \
+  XMLNS("wstop", NS_WSN_TOPICS) XMLNS("wsrf", NS_WSRF_RESOURCE) XMLNS("wsrf-bf", NS_WSRF_BASEFAULTS) \
+  XMLNS("d", NS_WS_DISCOVERY) XMLNS("wsa2", NS_WS_ADDRESSING_2004)                              \
+  XMLNS("ns10", NS_ONVIF_EVENTS "/CreatePullPointBinding")                                      \
+  XMLNS("ns11", NS_ONVIF_EVENTS "/PausableSubscriptionManagerBinding")                          \
+  XMLNS("ns12", NS_ONVIF_NETWORK "RemoteDiscoveryBinding")                                      \
+  XMLNS("ns13", NS_ONVIF_NETWORK "DiscoveryLookupBinding")                                      \
+  XMLNS("dn", NS_ONVIF_NETWORK)                                                                  \
+  XMLNS("ns2", NS_ONVIF_ANALYTICS "/RuleEngineBinding")                                         \
+  XMLNS("ns3", NS_ONVIF_ANALYTICS "/AnalyticsEngineBinding")                                    \
+  XMLNS("tan", NS_ONVIF_ANALYTICS)                                                               \
+  XMLNS("ns4", NS_ONVIF_EVENTS "/PullPointSubscriptionBinding")                                 \
+  XMLNS("ns5", NS_ONVIF_EVENTS "/EventBinding")                                                  \
+  XMLNS("tev", NS_ONVIF_EVENTS)                                                                  \
+  XMLNS("ns6", NS_ONVIF_EVENTS "/SubscriptionManagerBinding")                                   \
+  XMLNS("ns7", NS_ONVIF_EVENTS "/NotificationProducerBinding")                                  \
+  XMLNS("ns8", NS_ONVIF_EVENTS "/NotificationConsumerBinding")                                  \
+  XMLNS("wsnt", NS_WSN_BASE)                                                                     \
+  XMLNS("ns9", NS_ONVIF_EVENTS "/PullPointBinding")                                             \
+  XMLNS("tds", NS_ONVIF_DEVICE) XMLNS("timg", NS_ONVIF_IMAGING) XMLNS("tptz", NS_ONVIF_PTZ)     \
+  XMLNS("trt", NS_ONVIF_MEDIA) ">"

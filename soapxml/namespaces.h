@@ -1,0 +1,45 @@
+// Namespace URIs of every response document, each written once.
+//
+// These are string-literal macros so that templates can be assembled from
+// them at compile time ("..." NS_TDS "...").
+#pragma once
+
+// W3C
+#define NS_SOAP_ENVELOPE "http://www.w3.org/2003/05/soap-envelope"
+#define NS_SOAP_ENCODING "http://www.w3.org/2003/05/soap-encoding"
+#define NS_XML_SCHEMA "http://www.w3.org/2001/XMLSchema"
+#define NS_XML_SCHEMA_INSTANCE "http://www.w3.org/2001/XMLSchema-instance"
+#define NS_XML_SCHEMA_2000 "http://www.w3.org/2000/10/XMLSchema"
+#define NS_WS_ADDRESSING "http://www.w3.org/2005/08/addressing"
+#define NS_XML_DSIG "http://www.w3.org/2000/09/xmldsig#"
+#define NS_EXC_C14N "http://www.w3.org/2001/10/xml-exc-c14n#"
+#define NS_XMLMIME "http://www.w3.org/2005/05/xmlmime"
+
+// SOAP 1.2 node and role of the ultimate receiver.
+#define SOAP_ULTIMATE_RECEIVER_NODE NS_SOAP_ENVELOPE "/node/ultimateReceiver"
+#define SOAP_ULTIMATE_RECEIVER_ROLE NS_SOAP_ENVELOPE "/role/ultimateReceiver"
+
+// xmlsoap.org member submissions
+#define NS_WS_ADDRESSING_2004 "http://schemas.xmlsoap.org/ws/2004/08/addressing"
+#define NS_WS_DISCOVERY "http://schemas.xmlsoap.org/ws/2005/04/discovery"
+
+// OASIS
+#define NS_WSN_BASE "http://docs.oasis-open.org/wsn/b-2"
+#define NS_WSN_TOPICS "http://docs.oasis-open.org/wsn/t-1"
+#define NS_WSRF_RESOURCE "http://docs.oasis-open.org/wsrf/r-2"
+#define NS_WSRF_BASEFAULTS "http://docs.oasis-open.org/wsrf/bf-2"
+#define NS_WSS_SECEXT "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"
+#define NS_WSS_UTILITY "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd"
+
+// ONVIF
+#define NS_ONVIF_ROOT "http://www.onvif.org"
+#define NS_ONVIF_SCHEMA NS_ONVIF_ROOT "/ver10/schema"
+#define NS_ONVIF_DEVICE NS_ONVIF_ROOT "/ver10/device/wsdl"
+#define NS_ONVIF_MEDIA NS_ONVIF_ROOT "/ver10/media/wsdl"
+#define NS_ONVIF_PTZ NS_ONVIF_ROOT "/ver10/ptz/wsdl"
+#define NS_ONVIF_IMAGING NS_ONVIF_ROOT "/ver10/imaging/wsdl"
+#define NS_ONVIF_EVENTS NS_ONVIF_ROOT "/ver10/events/wsdl"
+#define NS_ONVIF_ANALYTICS NS_ONVIF_ROOT "/ver10/analytics/wsdl"
+#define NS_ONVIF_ERROR NS_ONVIF_ROOT "/ver10/error"
+#define NS_ONVIF_TOPICS NS_ONVIF_ROOT "/ver10/topics"
+#define NS_ONVIF_NETWORK NS_ONVIF_ROOT "/ver10/network/wsdl/"

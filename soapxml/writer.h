@@ -1,0 +1,69 @@
+// Bounded formatting into a fixed buffer.
+//
+// Every append is all or nothing: a text that does not fit whole leaves the
+// buffer as it was, sets truncated() and returns false.  The buffer always
+// stays zero-terminated, so a list can stop at the last whole entry.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace soapxml {
+
+class Writer {
+ public:
+  Writer(char* buf, std::size_t cap) : buf_(buf), cap_(cap), len_(strnlen(buf, cap)) {
+    if (len_ == cap_) len_ = 0, buf_[0] = 0;
+  }
+  template <std::size_t N>
+  explicit Writer(char (&buf)[N]) : Writer(buf, N) {}
+
+  bool put(std::string_view s);
+  [[gnu::format(printf, 2, 3)]] bool printf(const char* fmt, ...);
+  bool vprintf(const char* fmt, va_list ap);
+
+  std::size_t length() const { return len_; }
+  std::size_t capacity() const { return cap_; }
+  bool truncated() const { return truncated_; }
+  const char* data() const { return buf_; }
+
+ private:
+  char* buf_;
+  std::size_t cap_;
+  std::size_t len_;
+  bool truncated_ = false;
+};
+
+// Formats into buf from its start (the previous content is replaced).
+// Returns the length written, or -1 when the text does not fit whole
+// (buf is then left empty).
+[[gnu::format(printf, 3, 4)]] int formatinto(char* buf, std::size_t cap, const char* fmt, ...);
+
+// Copies text into a fixed field, cut to the field's width less one, and
+// zero-fills the rest of the field.
+void copyfield(char* field, std::size_t width, std::string_view text);
+template <std::size_t N>
+inline void copyfield(char (&field)[N], std::string_view text) { copyfield(field, N, text); }
+
+// A received text field that may lack its terminating zero, as at most its
+// width less one characters.
+template <std::size_t N>
+inline std::string_view fieldtext(const char (&field)[N]) {
+  return std::string_view(field, strnlen(field, N - 1));
+}
+
+}  // namespace soapxml
+
+namespace soapxml {
+
+// Ends a received text field at its width less one, in place, so that it can
+// be printed with %s whatever the daemon sent.
+template <std::size_t N>
+inline const char* fieldstr(char (&field)[N]) {
+  field[N - 1] = 0;
+  return field;
+}
+
+}  // namespace soapxml
