@@ -1,6 +1,7 @@
 // The KV_ client calls against the scripted daemon on 127.0.0.1:7654: the
 // frame each call sends, what it does with the reply, and the result it
 // makes of the exchange.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -252,6 +253,20 @@ TEST_F(KvPort, EveryCallSendsItsCodeAndSizesAndTakesItsReply) {
     } else {
       EXPECT_EQ(record, pattern(row.recordsize, static_cast<int>(row.code)));
     }
+  }
+}
+
+TEST(KvCatalogue, EveryRowOfTheClientIsCoveredAbove) {
+  // Command 255 carries a text, not a record; it has its own test below.
+  for (const kv::Command* c : kv::kCatalogue) {
+    if (c->code == 255) continue;
+    SCOPED_TRACE(c->name);
+    auto row = std::find_if(catalogue().begin(), catalogue().end(),
+                            [&](const Row& r) { return std::string(r.name) == c->name; });
+    ASSERT_NE(row, catalogue().end()) << "no test row for this command";
+    EXPECT_EQ(static_cast<int>(row->code), c->code);
+    EXPECT_EQ(row->request, c->request);
+    EXPECT_EQ(row->response, c->response);
   }
 }
 
