@@ -1,6 +1,7 @@
 #include "cgi/routing.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "services/events/events.h"
 #include "services/imaging/imaging.h"
@@ -39,10 +40,27 @@ bool endsname(std::string_view text, std::size_t at) {
   return at < text.size() && (isspace(text[at]) || text[at] == '>' || text[at] == '/');
 }
 
-// The first start tag of qname, from its '<' through its '>', or empty.
-std::string_view findelement(std::string_view text, std::string_view qname) {
+// The name of the tag that starts at text[at] ('<'): up to a blank, '>' or
+// '/'.
+std::string_view tagname(std::string_view text, std::size_t at) {
+  std::size_t i = at + 1;
+  while (i < text.size() && !endsname(text, i)) ++i;
+  return text.substr(at + 1, i - at - 1);
+}
+
+// The first start tag named qname, or, when qname is empty, the first start
+// tag whose local name is localname whatever its prefix; from its '<'
+// through its '>', or empty.
+std::string_view findelement(std::string_view text, std::string_view qname, std::string_view localname) {
   for (std::size_t at = text.find('<'); at != npos; at = text.find('<', at + 1)) {
-    if (text.compare(at + 1, qname.size(), qname) != 0 || !endsname(text, at + 1 + qname.size())) continue;
+    std::string_view name = tagname(text, at);
+    if (name.empty() || name[0] == '/' || name[0] == '?' || name[0] == '!') continue;
+    if (qname.empty()) {
+      std::size_t colon = name.rfind(':');
+      if (name.substr(colon == npos ? 0 : colon + 1) != localname) continue;
+    } else if (name != qname) {
+      continue;
+    }
     std::size_t gt = text.find('>', at);
     if (gt == npos) return {};
     return text.substr(at, gt - at + 1);
@@ -73,32 +91,39 @@ std::string_view declaration(std::string_view tag, std::string_view attr, bool* 
 }  // namespace
 
 std::string_view elementnamespace(std::string_view text, std::string_view localname) {
+  if (localname.empty() || localname.size() > soapxml::kXmlMaxName) return {};
+  // The element named with the prefix in use for the name; failing that
+  // (an unprefixed or self-closing element), the first element of that
+  // local name.
   char prefix[soapxml::kXmlMaxName + 1];
   char qname[2 * soapxml::kXmlMaxName + 2];
-  char attr[soapxml::kXmlMaxName + 7];
+  std::string_view element;
   int plen = soapxml::findnsprefix(text, localname, prefix, sizeof prefix);
-  std::string_view p = plen > 0 ? std::string_view(prefix, static_cast<std::size_t>(plen)) : std::string_view();
-  if (localname.size() > soapxml::kXmlMaxName) return {};
-
-  std::size_t qlen = 0;
-  if (!p.empty()) {
-    p.copy(qname, p.size());
-    qname[p.size()] = ':';
-    qlen = p.size() + 1;
+  if (plen > 0) {
+    std::size_t n = static_cast<std::size_t>(plen);
+    std::memcpy(qname, prefix, n);
+    qname[n] = ':';
+    localname.copy(qname + n + 1, localname.size());
+    element = findelement(text, std::string_view(qname, n + 1 + localname.size()), localname);
   }
-  localname.copy(qname + qlen, localname.size());
-  qlen += localname.size();
+  if (element.empty()) element = findelement(text, {}, localname);
+  if (element.empty()) return {};
+
+  // The declaration that binds the element's prefix, or the default
+  // namespace when it has none.
+  std::string_view name = tagname(element, 0);
+  std::size_t colon = name.rfind(':');
+  char attr[soapxml::kXmlMaxName + 8];
   std::size_t alen = 5;
-  std::string_view("xmlns").copy(attr, alen);
-  if (!p.empty()) {
+  std::memcpy(attr, "xmlns", alen);
+  if (colon != npos) {
+    std::string_view p = name.substr(0, colon);
+    if (p.size() > soapxml::kXmlMaxName) return {};
     attr[alen++] = ':';
     p.copy(attr + alen, p.size());
     alen += p.size();
   }
-  std::string_view q(qname, qlen), a(attr, alen);
-
-  std::string_view element = findelement(text, q);
-  if (element.empty()) return {};
+  std::string_view a(attr, alen);
   bool found = false;
   std::string_view uri = declaration(element, a, &found);
   if (found) return uri;
@@ -115,7 +140,7 @@ std::string_view elementnamespace(std::string_view text, std::string_view localn
     if (tag.size() < 2 || tag[1] == '?' || tag[1] == '!') continue;
     if (tag[1] == '/') {
       ++depth;
-    } else if (tag.size() >= 2 && tag[tag.size() - 2] == '/') {
+    } else if (tag[tag.size() - 2] == '/') {
       continue;  // self-closing: a sibling
     } else if (depth > 0) {
       --depth;
