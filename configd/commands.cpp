@@ -175,7 +175,7 @@ R lookup(State& s, const R& request, std::string* note) {
     *note = "index " + std::to_string(index) + (token.empty() ? "" : " for " + inquotes(token)) + ": no entry";
     return R{};
   }
-  *note = "index " + std::to_string(index) + ": " + text(found->token);
+  *note = "index " + std::to_string(index) + ": " + inquotes(text(found->token));
   return withusecount(s, *found);
 }
 
@@ -481,7 +481,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     }
     case kv::SetSystemDateAndTime.code:
       s.systemDateAndTime = normalized(take<ONVIF_DATE_TIME_S>(p));
-      return stored("date and time " + text(s.systemDateAndTime.DateTimeType));
+      return stored("date and time " + inquotes(text(s.systemDateAndTime.DateTimeType)));
     case kv::SetSystemFactoryDefault.code:
       return factorydefault(s, text(take<ONVIF_FACTORY_DEFAULT_S>(p).FactoryDefault), context);
     case kv::UpgradeSystemFirmware.code:
@@ -544,7 +544,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
         return unchanged("index " + std::to_string(index) + ": no profile");
       }
       give(p, profilerecord(s, s.profiles[static_cast<std::size_t>(index)], index));
-      return unchanged("index " + std::to_string(index) + ": " + s.profiles[static_cast<std::size_t>(index)].token);
+      return unchanged("index " + std::to_string(index) + ": " + inquotes(s.profiles[static_cast<std::size_t>(index)].token));
     }
     case kv::CreateProfile.code: {
       const auto r = take<ONVIF_PROFILES_S>(p);
@@ -730,7 +730,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       }
       reply.selector = selector;
       give(p, reply);
-      return unchanged("selector " + std::to_string(selector) + (reply.continuation ? ": " + text(reply.token) : ": end"));
+      return unchanged("selector " + std::to_string(selector) + (reply.continuation ? ": " + inquotes(text(reply.token)) : ": end"));
     }
     case kv::GetPTZConfiguration.code: {
       const auto r = take<ONVIF_PTZ_CONFIGURATION_S>(p);
@@ -750,7 +750,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       }
       reply.selector = selector;
       give(p, reply);
-      return unchanged("selector " + std::to_string(selector) + (reply.continuation ? ": " + text(reply.token) : ": none"));
+      return unchanged("selector " + std::to_string(selector) + (reply.continuation ? ": " + inquotes(text(reply.token)) : ": none"));
     }
     case kv::GetPTZConfigurationOptions.code: give(p, s.ptzConfigurationOptions); return ok();
     case kv::SetPTZConfiguration.code: {
@@ -860,7 +860,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       reply.selector = selector;
       give(p, reply);
       return unchanged("selector " + std::to_string(selector) +
-                       (reply.continuation ? ": " + text(reply.PresetToken) : ": end"));
+                       (reply.continuation ? ": " + inquotes(text(reply.PresetToken)) : ": end"));
     }
     case kv::GotoPreset.code:
     case kv::RemovePreset.code: {

@@ -96,6 +96,34 @@ TEST_F(Commands, DeviceGettersReturnWhatTheSettersStored) {
   roundtrip<ONVIF_IPADDRESS_FILTER_S>({"IP filter", KV_SetIPAddressFilter, KV_GetIPAddressFilter, {}}, 11);
 }
 
+TEST_F(Commands, IpAddressFiltersAreAddedAndRemoved) {
+  const auto filter = [](const std::string& address) {
+    ONVIF_IPADDRESS_FILTER_S f{};
+    put(f.Type, "Allow");
+    put(f.IPv4Address.Address, address);
+    f.IPv4Address.PrefixLength = 24;
+    return f;
+  };
+  const auto first = [] {
+    ONVIF_IPADDRESS_FILTER_S f{};
+    EXPECT_EQ(KV_GetIPAddressFilter(&f), 0);
+    return str(f.IPv4Address.Address);
+  };
+  ONVIF_IPADDRESS_FILTER_S a = filter("10.1.0.0"), b = filter("10.2.0.0");
+  EXPECT_EQ(first(), "");
+  EXPECT_EQ(KV_AddIPAddressFilter(&a), 0);
+  EXPECT_EQ(KV_AddIPAddressFilter(&b), 0);
+  EXPECT_EQ(KV_AddIPAddressFilter(&a), 0);  // listed once
+  EXPECT_EQ(KV_RemoveIPAddressFilter(&a), 0);
+  EXPECT_EQ(first(), "10.2.0.0");
+  EXPECT_EQ(KV_RemoveIPAddressFilter(&b), 0);
+  EXPECT_EQ(first(), "");
+  EXPECT_EQ(KV_AddIPAddressFilter(&a), 0);
+  EXPECT_EQ(KV_SetIPAddressFilter(&b), 0);  // the list is now b alone
+  EXPECT_EQ(KV_RemoveIPAddressFilter(&b), 0);
+  EXPECT_EQ(first(), "");
+}
+
 TEST_F(Commands, TheBuiltInCameraLooksReal) {
   ONVIF_DEVICE_INFORMATION_S info{};
   ASSERT_EQ(KV_GetDeviceInformation(&info), 0);
