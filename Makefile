@@ -2,8 +2,9 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+PORT       ?= 8080
 
-.PHONY: all build test test-plain test-asan deps clean
+.PHONY: all build test test-plain test-asan deps clean run
 
 all: build
 
@@ -28,6 +29,11 @@ test-asan:
 test: deps
 	$(MAKE) test-plain
 	$(MAKE) test-asan
+
+# The local camera stack in the foreground: configd and lighttpd with the CGI
+# on http://127.0.0.1:$(PORT)/onvif/device_service.  Ctrl-C stops it.
+run:
+	@PORT=$(PORT) BUILD=$(BUILD) scripts/run.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN)

@@ -171,6 +171,11 @@ void FakeDaemon::stop() {
   ::close(stoppipe_[1]);
   listenfd_ = stoppipe_[0] = stoppipe_[1] = -1;
   running_ = false;
+  {
+    // A stopped daemon forgets its script: the next start begins afresh.
+    std::lock_guard<std::mutex> g(mutex_);
+    script_.clear();
+  }
   lock_.release();
 }
 

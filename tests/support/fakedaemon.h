@@ -81,7 +81,7 @@ class FakeDaemon {
   // starts serving.  Returns false with a message when the lock or the port
   // cannot be had; it never waits longer than that.
   bool start(std::string* error, int locktimeoutseconds = 120);
-  void stop();
+  void stop();  // also forgets the script
 
   // Appends a reply to the queue of a command.  Replies are used in order;
   // the last one left is repeated for further requests of that command.

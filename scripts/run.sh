@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The local camera stack, in the foreground: configd (the configuration
+# daemon, on 127.0.0.1:7654) and lighttpd serving the device service CGI on
+# http://127.0.0.1:$PORT/onvif/device_service.  Ctrl-C stops both.
+#
+# Installs what is missing (scripts/deps.sh), builds, and keeps everything
+# it writes under run/ (git-ignored): the camera's state in
+# run/state/camera.json, lighttpd's configuration and error log in
+# run/lighttpd/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PORT=${PORT:-8080}
+BUILD=${BUILD:-build}
+case "$PORT" in
+  '' | *[!0-9]*) echo "PORT must be a number, not '$PORT'" >&2; exit 2 ;;
+esac
+if [ "$PORT" -lt 1 ] || [ "$PORT" -gt 65535 ]; then
+  echo "PORT must be between 1 and 65535" >&2
+  exit 2
+fi
+
+scripts/deps.sh
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target configd device_service
+
+root=$(pwd)
+rundir="$root/run"
+mkdir -p "$rundir/state" "$rundir/www" "$rundir/lighttpd"
+conf="$rundir/lighttpd/lighttpd.conf"
+sed -e "s|@BIND@|127.0.0.1|g" \
+    -e "s|@PORT@|$PORT|g" \
+    -e "s|@CGI@|$root/$BUILD/bin/device_service|g" \
+    -e "s|@DOCROOT@|$rundir/www|g" \
+    -e "s|@ERRORLOG@|$rundir/lighttpd/error.log|g" \
+    deploy/lighttpd.conf.in >"$conf"
+lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
+"$lighttpd" -tt -f "$conf"
+
+pids=()
+stopall() {
+  trap - INT TERM EXIT
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap stopall INT TERM EXIT
+
+"$BUILD/bin/configd" --state "$rundir/state/camera.json" --advertise "127.0.0.1:$PORT" &
+pids+=($!)
+sleep 0.3
+if ! kill -0 "${pids[0]}" 2>/dev/null; then
+  echo "configd did not start (see its message above)" >&2
+  exit 1
+fi
+"$lighttpd" -D -f "$conf" &
+pids+=($!)
+sleep 0.3
+if ! kill -0 "${pids[1]}" 2>/dev/null; then
+  echo "lighttpd did not start; see $rundir/lighttpd/error.log (is port $PORT taken? try PORT=8081 make run)" >&2
+  exit 1
+fi
+
+endpoint="http://127.0.0.1:$PORT/onvif/device_service"
+cat <<INFO
+
+The camera is up.
+  endpoint    $endpoint
+  state file  run/state/camera.json (edit it while stopped; Ctrl-C stops)
+
+Try it:
+  curl -s -H 'Content-Type: application/soap+xml' --data '<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetDeviceInformation xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>' $endpoint
+
+INFO
+
+# Whichever ends first, the other is stopped.
+wait -n "${pids[@]}" || true

@@ -1,0 +1,191 @@
+// configd's state file: kept across restarts, refused when damaged, never
+// left broken by a daemon killed while it writes.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ipc/kv.h"
+#include "tests/configd/fixture.h"
+
+namespace configdtest {
+namespace {
+
+using State = ConfigdTest;
+
+TEST_F(State, ChangesSurviveARestart) {
+  ONVIF_HOSTNAME_S hostname = filled<ONVIF_HOSTNAME_S>(1);
+  EXPECT_EQ(KV_SetHostname(&hostname), 0);
+  ONVIF_NTP_S ntp = filled<ONVIF_NTP_S>(2);
+  EXPECT_EQ(KV_SetNTP(&ntp), 0);
+  ONVIF_SCOPE_S scope{};
+  put(scope.ScopeItem, "onvif://www.onvif.org/location/room/42");
+  EXPECT_EQ(KV_AddScopes(&scope), 0);
+  ONVIF_PROFILES_S created{};
+  created.index = 3;
+  put(created.token, "Kept");
+  put(created.Name, "Kept");
+  EXPECT_EQ(KV_CreateProfile(&created), 0);
+  ONVIF_VIDEO_ENCODER_CONFIGURATION_S add{};
+  put(add.token, "Kept");
+  put(add.Name, "VideoEncoderConfig_2");
+  EXPECT_EQ(KV_AddVideoEncoderConfiguration(&add), 0);
+  ONVIF_PTZ_MOVE_S move{};
+  put(move.ProfileToken, "Profile_1");
+  move.target.PanTilt.x = -1;
+  move.target.Zoom.x = 1;
+  EXPECT_EQ(KV_AbsoluteMove(&move), 0);
+  ONVIF_PTZ_PRESET_S preset{};
+  put(preset.ProfileToken, "Profile_1");
+  put(preset.PresetName, "Gate");
+  EXPECT_EQ(KV_SetPreset(&preset), 0);
+  ONVIF_IMAGING_SETTINGS_S imaging = filled<ONVIF_IMAGING_SETTINGS_S>(3);
+  put(imaging.VideoSourceToken, "VideoSource_1");
+  EXPECT_EQ(KV_SetImagingSettings(&imaging), 0);
+  // A text that is not UTF-8 keeps its bytes.
+  ONVIF_DYNAMICDNS_S ddns{};
+  put(ddns.Name, "caf\xe9\xff");
+  EXPECT_EQ(KV_SetDynamicDNS(&ddns), 0);
+
+  const auto snapshot = [] {
+    std::string s;
+    ONVIF_HOSTNAME_S h{};
+    KV_GetHostname(&h);
+    ONVIF_NTP_S n{};
+    KV_GetNTP(&n);
+    ONVIF_SCOPES_S sc{};
+    KV_GetScopes(&sc);
+    ONVIF_PROFILES_S p{};
+    p.index = 3;
+    put(p.token, "Kept");
+    KV_GetProfile(&p);
+    ONVIF_PTZ_STATUS_S st{};
+    KV_GetPTZStatus(&st);
+    std::memset(st.UtcTime, 0, sizeof st.UtcTime);
+    ONVIF_PTZ_PRESET_S pr{};
+    for (int sel = 0; (sel = KV_GetPresets(&pr, sel)) != 0 && sel < 100;) s += bytesof(pr);
+    ONVIF_IMAGING_SETTINGS_S im{};
+    put(im.VideoSourceToken, "VideoSource_1");
+    KV_GetImagingSettings(&im);
+    ONVIF_DYNAMICDNS_S d{};
+    KV_GetDynamicDNS(&d);
+    return s + bytesof(h) + bytesof(n) + bytesof(sc) + bytesof(p) + bytesof(st) + bytesof(im) + bytesof(d);
+  };
+  const std::string before = snapshot();
+  EXPECT_NE(before.find("Kept"), std::string::npos);
+  EXPECT_NE(before.find("Gate"), std::string::npos);
+  EXPECT_NE(before.find("caf\xe9\xff"), std::string::npos);
+
+  restartdaemon();
+  EXPECT_EQ(snapshot(), before);
+  // Human-readable, named by the records' field lists.
+  const std::string file = state();
+  EXPECT_NE(file.find("\"hostname\": {"), std::string::npos);
+  EXPECT_NE(file.find("\"Resolution.Width\": 1920"), std::string::npos);
+  EXPECT_NE(file.find("\"VideoEncoderConfiguration\": \"VideoEncoderConfig_2\""), std::string::npos);
+}
+
+TEST_F(State, ADamagedStateFileIsRefusedAndKept) {
+  ASSERT_EQ(daemon_.stop(), 0);
+  const std::string good = state();
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string s = good;
+    const std::size_t at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? s : s.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* message;  // part of the log
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "not a JSON document"},
+      {"cut in half", good.substr(0, good.size() / 2), "not a JSON document"},
+      {"not JSON", "hostname = camera\n", "not a JSON document"},
+      {"bytes", std::string("\x00\x01\xfe{", 4), "not a JSON document"},
+      {"a list", "[]", "expected a JSON object"},
+      {"no version", replaced("\"version\": 1", "\"version\": 7"), "version"},
+      {"wrong type", replaced("\"Name\": \"ipc-2000\"", "\"Name\": 5"), "device.hostname.Name: expected a text"},
+      {"text too long", replaced("\"Name\": \"ipc-2000\"", "\"Name\": \"" + std::string(80, 'x') + "\""),
+       "device.hostname.Name: text of 80 bytes does not fit its 68-byte field"},
+      {"number out of range", replaced("\"HomeSupported\": 1", "\"HomeSupported\": 256"), "HomeSupported"},
+      {"unknown field", replaced("\"Name\": \"ipc-2000\"", "\"Nmae\": \"ipc-2000\""), "device.hostname.Nmae: no such field"},
+      {"unknown section", replaced("\"device\": {", "\"devices\": {"), "devices: no such section"},
+      {"missing configuration",
+       replaced("\"VideoEncoderConfiguration\": \"VideoEncoderConfig_2\"", "\"VideoEncoderConfiguration\": \"Gone\""),
+       "no configuration with token Gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writefile(statepath(), c.content);
+    const std::size_t logged = log().size();
+    EXPECT_EQ(ConfigdProcess::runtoend({"--state", statepath()}, logpath()), 1);
+    const std::string said = log().substr(logged);
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    EXPECT_NE(said.find("refusing to start"), std::string::npos) << said;
+    EXPECT_EQ(said.find("serving"), std::string::npos) << said;
+    EXPECT_EQ(state(), c.content) << "the file is kept as it was";
+  }
+
+  // Something that is not a file.
+  const std::string directory = dir_.file("adirectory");
+  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  EXPECT_EQ(ConfigdProcess::runtoend({"--state", directory}, logpath()), 1);
+
+  writefile(statepath(), good);
+  startdaemon();
+}
+
+// The daemon is killed at random moments while clients change the host
+// name.  Every acknowledged change was saved before its reply; the file is
+// always whole: the last acknowledged name, or the one that was in flight.
+TEST_F(State, AKilledDaemonLeavesTheOldOrTheNewState) {
+  std::mt19937 random(20240501);
+  int acknowledged = -1;
+  int sent = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::atomic<bool> stop{false};
+    std::atomic<int> lastack{acknowledged};
+    std::atomic<int> inflight{sent};
+    std::thread writer([&] {
+      for (int i = sent; !stop; ++i) {
+        ONVIF_HOSTNAME_S h{};
+        put(h.Name, "name-" + std::to_string(i) + "-" + std::string(40, 'x'));
+        inflight = i;
+        bool closed = false;
+        const std::string reply = rawexchange(7654, frame(kMagic, 21, 72, bytesof(h)), 2000, &closed);
+        if (reply.size() != 16) break;  // killed
+        lastack = i;
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 150));
+    daemon_.kill();
+    stop = true;
+    writer.join();
+    acknowledged = lastack;
+    sent = inflight + 1;
+
+    startdaemon();  // refuses a broken file
+    ONVIF_HOSTNAME_S now{};
+    ASSERT_EQ(KV_GetHostname(&now), 0);
+    const std::string name = str(now.Name);
+    const std::string old = "name-" + std::to_string(acknowledged) + "-" + std::string(40, 'x');
+    const std::string fresh = "name-" + std::to_string(inflight) + "-" + std::string(40, 'x');
+    if (acknowledged < 0)
+      EXPECT_TRUE(name == "ipc-2000" || name == fresh) << name;
+    else
+      EXPECT_TRUE(name == old || name == fresh) << name << " after " << old;
+  }
+  EXPECT_GT(acknowledged, 0) << "the writer got through";
+}
+
+}  // namespace
+}  // namespace configdtest

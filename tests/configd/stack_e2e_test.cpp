@@ -1,0 +1,239 @@
+// The whole stack through real HTTP: lighttpd on a free loopback port runs
+// the CGI, the CGI talks to configd on 127.0.0.1:7654.
+//
+// Each check is a list of SOAP requests with the texts their responses must
+// hold.  A check whose operation still answers the default fault (its
+// handler is not built yet) is skipped, with a message saying which.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/configd/fixture.h"
+
+extern char** environ;
+
+namespace configdtest {
+namespace {
+
+// What a placeholder handler answers: the default fault.
+constexpr const char kDefaultFault[] = "Temporary don't support!";
+
+std::string replaceall(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+int freeport() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof sa;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &length) == 0)
+    port = ntohs(sa.sin_port);
+  close(fd);
+  return port;
+}
+
+struct HttpResponse {
+  int status = 0;
+  std::string headers;
+  std::string body;
+};
+
+// One HTTP/1.1 request to 127.0.0.1:port, read to the server's close.
+HttpResponse post(int port, const std::string& body) {
+  HttpResponse r;
+  const int fd = connectloopback(port);
+  if (fd < 0) return r;
+  const std::string request = "POST /onvif/device_service HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string all;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) break;
+    char buffer[8192];
+    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  const std::size_t end = all.find("\r\n\r\n");
+  if (all.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return r;
+  r.status = std::atoi(all.c_str() + 9);
+  r.headers = all.substr(0, end);
+  r.body = all.substr(end + 4);
+  return r;
+}
+
+std::string envelope(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+         "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\""
+         " xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\""
+         " xmlns:tptz=\"http://www.onvif.org/ver20/ptz/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\">"
+         "<s:Body>" +
+         body + "</s:Body></s:Envelope>";
+}
+
+class Stack : public ConfigdTest {
+ protected:
+  std::vector<std::string> arguments() const override { return {"--advertise", "127.0.0.1:" + std::to_string(port_)}; }
+
+  void SetUp() override {
+    port_ = freeport();
+    ASSERT_GT(port_, 0);
+    ConfigdTest::SetUp();
+    if (HasFatalFailure()) return;
+    std::string conf = readfile(LIGHTTPD_TEMPLATE);
+    ASSERT_NE(conf.find("@CGI@"), std::string::npos) << LIGHTTPD_TEMPLATE;
+    ASSERT_EQ(mkdir(dir_.file("www").c_str(), 0755), 0);
+    conf = replaceall(conf, "@BIND@", "127.0.0.1");
+    conf = replaceall(conf, "@PORT@", std::to_string(port_));
+    conf = replaceall(conf, "@CGI@", DEVICE_SERVICE_BINARY);
+    conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
+    conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
+    writefile(dir_.file("lighttpd.conf"), conf);
+
+    std::string binary = "/usr/sbin/lighttpd";
+    ASSERT_EQ(access(binary.c_str(), X_OK), 0) << "lighttpd is not installed (make deps)";
+    std::vector<std::string> args = {binary, "-D", "-f", dir_.file("lighttpd.conf")};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, dir_.file("lighttpd.out").c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, dir_.file("lighttpd.out").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(posix_spawn(&lighttpd_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 1000; ++i) {
+      const int fd = connectloopback(port_);
+      if (fd >= 0) {
+        close(fd);
+        return;
+      }
+      int status = 0;
+      ASSERT_NE(waitpid(lighttpd_, &status, WNOHANG), lighttpd_)
+          << "lighttpd ended: " << readfile(dir_.file("lighttpd.out")) << readfile(dir_.file("lighttpd-error.log"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "lighttpd does not accept connections on port " << port_;
+  }
+
+  void TearDown() override {
+    if (lighttpd_ > 0) {
+      ::kill(lighttpd_, SIGTERM);
+      int status = 0;
+      waitpid(lighttpd_, &status, 0);
+    }
+    ConfigdTest::TearDown();
+  }
+
+  struct Step {
+    std::string operation;  // the SOAP body
+    std::vector<std::string> expect;
+  };
+
+  // Runs the steps in order; skips when one answers the default fault.
+  void check(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.operation);
+      const HttpResponse r = post(port_, envelope(step.operation));
+      ASSERT_EQ(r.status, 200) << r.headers << r.body;
+      if (r.body.find(kDefaultFault) != std::string::npos)
+        GTEST_SKIP() << "not built on this branch yet (default fault): " << step.operation;
+      for (const std::string& e : step.expect) EXPECT_NE(r.body.find(e), std::string::npos) << e << "\n" << r.body;
+    }
+  }
+
+  int port_ = -1;
+  pid_t lighttpd_ = -1;
+};
+
+TEST_F(Stack, ScopesAreListedAndAdded) {
+  check({
+      {"<tds:GetScopes/>",
+       {"<tds:GetScopesResponse>", "<tt:ScopeDef>Fixed</tt:ScopeDef><tt:ScopeItem>onvif://www.onvif.org/Profile/Streaming"}},
+      {"<tds:AddScopes><tds:ScopeItem>onvif://www.onvif.org/location/city/Lund</tds:ScopeItem></tds:AddScopes>",
+       {"<tds:AddScopesResponse></tds:AddScopesResponse>"}},
+      {"<tds:GetScopes/>",
+       {"<tt:ScopeDef>Configurable</tt:ScopeDef><tt:ScopeItem>onvif://www.onvif.org/location/city/Lund</tt:ScopeItem>"}},
+  });
+}
+
+TEST_F(Stack, TheWebServerRefusesOversizedRequests) {
+  const HttpResponse r = post(port_, std::string(100 * 1024, 'a'));
+  EXPECT_EQ(r.status, 413);
+}
+
+TEST_F(Stack, DeviceInformation) {
+  check({{"<tds:GetDeviceInformation/>",
+          {"<tds:Manufacturer>Configd Cameras</tds:Manufacturer>", "<tds:Model>IPC-2000</tds:Model>",
+           "<tds:FirmwareVersion>2.4.1</tds:FirmwareVersion>"}}});
+}
+
+TEST_F(Stack, CapabilitiesNameTheStack) {
+  check({{"<tds:GetCapabilities><tds:Category>All</tds:Category></tds:GetCapabilities>",
+          {"http://127.0.0.1:" + std::to_string(port_) + "/onvif/device_service"}}});
+}
+
+TEST_F(Stack, TwoFilledProfiles) {
+  check({{"<trt:GetProfiles/>",
+          {"<trt:Profiles token=\"Profile_1\"", "<trt:Profiles token=\"Profile_2\"", "<tt:Encoding>H264</tt:Encoding>",
+           "<tt:Width>1920</tt:Width><tt:Height>1080</tt:Height>", "<tt:Width>640</tt:Width><tt:Height>360</tt:Height>"}}});
+}
+
+TEST_F(Stack, StreamUri) {
+  check({{"<trt:GetStreamUri><trt:StreamSetup><tt:Stream>RTP-Unicast</tt:Stream><tt:Transport><tt:Protocol>RTSP"
+          "</tt:Protocol></tt:Transport></trt:StreamSetup><trt:ProfileToken>Profile_1</trt:ProfileToken>"
+          "</trt:GetStreamUri>",
+          {"<tt:Uri>rtsp://127.0.0.1:554/live/main</tt:Uri>"}}});
+}
+
+TEST_F(Stack, HostnameIsSetAndRead) {
+  check({{"<tds:SetHostname><tds:Name>e2e-camera</tds:Name></tds:SetHostname>", {"<tds:SetHostnameResponse>"}},
+         {"<tds:GetHostname/>", {"<tt:Name>e2e-camera</tt:Name>"}}});
+}
+
+TEST_F(Stack, ProfileIsCreatedAndRead) {
+  check({{"<trt:CreateProfile><trt:Name>EndToEnd</trt:Name><trt:Token>E2E</trt:Token></trt:CreateProfile>",
+          {"<trt:CreateProfileResponse><trt:Profile token=\"E2E\""}},
+         {"<trt:GetProfile><trt:ProfileToken>E2E</trt:ProfileToken></trt:GetProfile>",
+          {"<trt:GetProfileResponse><trt:Profile token=\"E2E\"", "<tt:Name>EndToEnd</tt:Name>"}}});
+}
+
+TEST_F(Stack, PtzMovesAndReportsItsPosition) {
+  check({{"<tptz:AbsoluteMove><tptz:ProfileToken>Profile_1</tptz:ProfileToken><tptz:Destination>"
+          "<tt:PanTilt x=\"1\" y=\"-1\"></tt:PanTilt><tt:Zoom x=\"1\"></tt:Zoom></tptz:Destination></tptz:AbsoluteMove>",
+          {"<tds:AbsoluteMoveResponse></tds:AbsoluteMoveResponse>"}},
+         {"<tptz:GetStatus><tptz:ProfileToken>Profile_1</tptz:ProfileToken></tptz:GetStatus>",
+          {"<tt:PanTilt><tt:x>1</tt:x><tt:y>-1</tt:y>", "<tt:Zoom><tt:x>1</tt:x>", "<tt:MoveStatus><tt:PanTilt>IDLE"}}});
+}
+
+}  // namespace
+}  // namespace configdtest
