@@ -1,5 +1,6 @@
 #include "cgi/emission.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -70,7 +71,13 @@ void emit(Request& r, Outcome outcome) {
   writeall(kConnection, sizeof kConnection - 1);
   writeall(r.response, length);
   std::fflush(stdout);
-  if (r.apply == 1) KV_ScopesChanged();
+  if (r.apply == 1) {
+    // A web server may end the program as soon as the response is complete;
+    // the notification that follows it must not be lost that way.  The
+    // exchange is bounded, so ignoring SIGTERM for it cannot keep us alive.
+    std::signal(SIGTERM, SIG_IGN);
+    KV_ScopesChanged();
+  }
 }
 
 }  // namespace cgi
