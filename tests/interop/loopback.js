@@ -1,8 +1,8 @@
 // Keeps every client of this process on loopback.
 //
-// install(port) wraps net.Socket#connect, through which every HTTP request
+// install(ports) wraps net.Socket#connect, through which every HTTP request
 // of the client libraries goes: a connection to anything but 127.0.0.0/8 or
-// ::1 on the served port is refused before a byte leaves, and recorded, so
+// ::1 on a served port is refused before a byte leaves, and recorded, so
 // that the test fails even where a library swallows the error.
 // checkaddress() is the same rule for addresses read from responses (XAddrs,
 // stream URIs) before they are handed to a client.
@@ -34,7 +34,8 @@ function checkaddress(url, port, defaultport) {
   return u;
 }
 
-function install(port) {
+function install(ports) {
+  ports = [].concat(ports);
   const original = net.Socket.prototype.connect;
   net.Socket.prototype.connect = function (...args) {
     let opts = args[0];
@@ -49,8 +50,8 @@ function install(port) {
       p = Number(opts);
       host = typeof args[1] === 'string' ? args[1] : 'localhost';
     }
-    if (!isloopbackhost(host) || p !== port) {
-      const why = `refused a connection to ${host}:${p} (only 127.0.0.0/8 or ::1 port ${port})`;
+    if (!isloopbackhost(host) || !ports.includes(p)) {
+      const why = `refused a connection to ${host}:${p} (only 127.0.0.0/8 or ::1 on port ${ports.join(' or ')})`;
       refused.push(why);
       process.nextTick(() => this.destroy(new Error(why)));
       return this;

@@ -31,7 +31,7 @@ if [ ! -x "$bindir/configd" ]; then
        "the clients need it to run against the stack" >&2
   exit 77
 fi
-for tool in lighttpd node npm onvif-util timeout; do
+for tool in lighttpd node npm timeout; do
   command -v "$tool" >/dev/null || die "$tool is not installed (run make deps)"
 done
 
@@ -39,10 +39,11 @@ done
 npmdir="$workdir/npm"
 mkdir -p "$npmdir"
 cp "$here/package.json" "$here/package-lock.json" "$npmdir/"
-if ! cmp -s "$here/package-lock.json" "$npmdir/node_modules/.package-lock.json" 2>/dev/null \
-   || [ ! -d "$npmdir/node_modules/onvif" ]; then
+if ! cmp -s "$here/package-lock.json" "$npmdir/installed-lock.json" 2>/dev/null; then
+  rm -f "$npmdir/installed-lock.json"
   (cd "$npmdir" && timeout 240 npm ci --no-audit --no-fund --loglevel=error) \
     || die "npm ci failed"
+  cp "$here/package-lock.json" "$npmdir/installed-lock.json"
 fi
 
 run=$(mktemp -d "${TMPDIR:-/tmp}/onvif-interop.XXXXXX")
@@ -96,8 +97,8 @@ for _ in $(seq 100); do [ -s "$state" ] && break; sleep 0.05; done
 echo "interop: stack up: lighttpd 127.0.0.1:$port, configd 127.0.0.1:7654, state $state"
 export NODE_PATH="$npmdir/node_modules"
 status=0
-timeout 300 node --test --test-reporter=spec "$here/clients.test.js" \
-  -- --base "http://127.0.0.1:$port/onvif/device_service" --state "$state" --port "$port" || status=$?
+INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" INTEROP_STATE="$state" INTEROP_PORT="$port" \
+  timeout 300 node --test-reporter=spec "$here/clients.test.js" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
   echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-error.log"
