@@ -6,6 +6,7 @@
 #include "cgi/emission.h"
 #include "cgi/intake.h"
 #include "cgi/operations.h"
+#include "cgi/routing.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -53,7 +54,8 @@ Outcome handlepair(Request& r, const char* name, const char* value) {
     std::memcpy(r.response, r.work, sizeof kFallbackAnswer);
     return Outcome::nextpair;
   }
-  return op->handler(r);
+  // Names that two services share go to the service the request names.
+  return routedhandler(*op, std::string_view(r.text))(r);
 }
 
 int run(Request& r) {

@@ -76,3 +76,27 @@
   XMLNS("ns9", NS_ONVIF_EVENTS "/PullPointBinding")                                             \
   XMLNS("tds", NS_ONVIF_DEVICE) XMLNS("timg", NS_ONVIF_IMAGING) XMLNS("tptz", NS_ONVIF_PTZ)     \
   XMLNS("trt", NS_ONVIF_MEDIA) ">"
+
+// Event service (CreatePullPointSubscription, PullMessages,
+// GetEventProperties): 30 declarations.  The subscription id declares its
+// own prefix dom0 on its element.
+#define ENVELOPE_EVENT                                                                           \
+  XML_DECL_LONG "<SOAP-ENV:Envelope" LONGDECL_SOAP_ENV LONGDECL_SOAP_ENC LONGDECL_XSI LONGDECL_XSD \
+  XMLNS("c14n", NS_EXC_C14N) XMLNS("wsu", NS_WSS_UTILITY) XMLNS("ds", NS_XML_DSIG)              \
+  XMLNS("wsse", NS_WSS_SECEXT) XMLNS("wsa5", NS_WS_ADDRESSING) XMLNS("xmime5", NS_XMLMIME)      \
+  XMLNS("wsrf-bf", NS_WSRF_BASEFAULTS) XMLNS("wstop", NS_WSN_TOPICS) XMLNS("tt", NS_ONVIF_SCHEMA) \
+  XMLNS("wsrf-r", NS_WSRF_RESOURCE)                                                              \
+  XMLNS("tan1", NS_ONVIF_ANALYTICS "/RuleEngineBinding")                                        \
+  XMLNS("tan", NS_ONVIF_ANALYTICS)                                                               \
+  XMLNS("tan2", NS_ONVIF_ANALYTICS "/AnalyticsEngineBinding")                                   \
+  XMLNS("tds", NS_ONVIF_DEVICE)                                                                  \
+  XMLNS("tev1", NS_ONVIF_EVENTS "/NotificationProducerBinding")                                 \
+  XMLNS("tev2", NS_ONVIF_EVENTS "/EventBinding")                                                 \
+  XMLNS("tev3", NS_ONVIF_EVENTS "/SubscriptionManagerBinding")                                  \
+  XMLNS("wsnt", NS_WSN_BASE)                                                                     \
+  XMLNS("tev4", NS_ONVIF_EVENTS "/PullPointSubscriptionBinding")                                \
+  XMLNS("tev", NS_ONVIF_EVENTS) XMLNS("timg", NS_ONVIF_IMAGING) XMLNS("tptz", NS_ONVIF_PTZ)     \
+  XMLNS("trt", NS_ONVIF_MEDIA) XMLNS("ter", NS_ONVIF_ERROR) XMLNS("tns1", NS_ONVIF_TOPICS)       \
+  XMLNS("tnsaxis", NS_DEVICE_TOPICS) ">"
+#define LONG_HEADER_START "<SOAP-ENV:Header>"
+#define LONG_HEADER_END "</SOAP-ENV:Header>"

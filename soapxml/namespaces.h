@@ -30,6 +30,10 @@
 #define NS_WSRF_BASEFAULTS "http://docs.oasis-open.org/wsrf/bf-2"
 #define NS_WSS_SECEXT "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd"
 #define NS_WSS_UTILITY "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd"
+#define WSS_PASSWORD_DIGEST \
+  "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest"
+#define WSN_TOPIC_DIALECT_SIMPLE NS_WSN_TOPICS "/TopicExpression/Simple"
+#define WSN_TOPIC_DIALECT_CONCRETE NS_WSN_TOPICS "/TopicExpression/Concrete"
 
 // ONVIF
 #define NS_ONVIF_ROOT "http://www.onvif.org"
@@ -43,3 +47,18 @@
 #define NS_ONVIF_ERROR NS_ONVIF_ROOT "/ver10/error"
 #define NS_ONVIF_TOPICS NS_ONVIF_ROOT "/ver10/topics"
 #define NS_ONVIF_NETWORK NS_ONVIF_ROOT "/ver10/network/wsdl/"
+// The imaging and PTZ services as ONVIF publishes them (and clients send
+// them) in their second version; requests may use either version.
+#define NS_ONVIF_IMAGING20 NS_ONVIF_ROOT "/ver20/imaging/wsdl"
+#define NS_ONVIF_PTZ20 NS_ONVIF_ROOT "/ver20/ptz/wsdl"
+// Event topics and dialects.
+#define ONVIF_TOPIC_NAMESPACE_LOCATION NS_ONVIF_ROOT "/onvif/ver10/topics/topicns.xml"
+#define ONVIF_TOPIC_DIALECT_CONCRETESET NS_ONVIF_ROOT "/ver10/tev/topicExpression/ConcreteSet"
+#define ONVIF_MESSAGE_FILTER_ITEMFILTER NS_ONVIF_ROOT "/ver10/tev/messageContentFilter/ItemFilter"
+#define ONVIF_SCHEMA_LOCATION NS_ONVIF_ROOT "/onvif/ver10/schema/onvif.xsd"
+
+// Our own fixed URIs: the namespace of the subscription id of the pull
+// point (bound to dom0), and the namespace of the camera's own event topics
+// (bound to tnsaxis) that the tampering, motion, I/O and audio topics use.
+#define NS_DEVICE_EVENTS "http://ipcam.local/2011/event"
+#define NS_DEVICE_TOPICS "http://ipcam.local/2009/topicns"

@@ -1,0 +1,136 @@
+// Capabilities, WSDL URL and device information.
+#include <cstring>
+
+#include "cgi/faults.h"
+#include "cgi/params.h"
+#include "ipc/kv.h"
+#include "records/device.h"
+#include "services/device/device.h"
+#include "services/device/settings.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/writer.h"
+
+namespace device {
+
+namespace {
+
+using cgi::Outcome;
+using cgi::Request;
+
+// Every service is reached at the same path; only the host differs.
+#define XADDR "<xs:XAddr>http://%s/onvif/device_service</xs:XAddr>"
+
+constexpr const char kGetCapabilitiesResponse[] =
+    ENVELOPE_TDS_XSONVIF SOAP_BODY_START
+    "<tds:GetCapabilitiesResponse><tds:Capabilities>"
+    "<xs:Analytics>" XADDR
+    "<xs:RuleSupport>%d</xs:RuleSupport>"
+    "<xs:AnalyticsModuleSupport>%d</xs:AnalyticsModuleSupport>"
+    "</xs:Analytics>"
+    "<xs:Device>" XADDR
+    "<xs:Network>"
+    "<xs:IPFilter>%d</xs:IPFilter>"
+    "<xs:ZeroConfiguration>%d</xs:ZeroConfiguration>"
+    "<xs:IPVersion6>%d</xs:IPVersion6>"
+    "<xs:DynDNS>%d</xs:DynDNS>"
+    "</xs:Network>"
+    "<xs:System>"
+    "<xs:DiscoveryResolve>%d</xs:DiscoveryResolve>"
+    "<xs:DiscoveryBye>%d</xs:DiscoveryBye>"
+    "<xs:RemoteDiscovery>%d</xs:RemoteDiscovery>"
+    "<xs:SystemBackup>%d</xs:SystemBackup>"
+    "<xs:SystemLogging>%d</xs:SystemLogging>"
+    "<xs:FirmwareUpgrade>%d</xs:FirmwareUpgrade>"
+    "<xs:SupportedVersions><xs:Major>%d</xs:Major><xs:Minor>%d</xs:Minor></xs:SupportedVersions>"
+    "</xs:System>"
+    "<xs:IO>"
+    "<xs:InputConnectors>%d</xs:InputConnectors>"
+    "<xs:RelayOutputs>%d</xs:RelayOutputs>"
+    "</xs:IO>"
+    "<xs:Security>"
+    "<xs:TLS1.1>%d</xs:TLS1.1>"
+    "<xs:TLS1.2>%d</xs:TLS1.2>"
+    "<xs:OnboardKeyGeneration>%d</xs:OnboardKeyGeneration>"
+    "<xs:AccessPolicyConfig>%d</xs:AccessPolicyConfig>"
+    "<xs:X.509Token>%d</xs:X.509Token>"
+    "<xs:SAMLToken>%d</xs:SAMLToken>"
+    "<xs:KerberosToken>%d</xs:KerberosToken>"
+    "<xs:RELToken>%d</xs:RELToken>"
+    "</xs:Security>"
+    "</xs:Device>"
+    "<xs:Events>" XADDR
+    "<xs:WSSubscriptionPolicySupport>%d</xs:WSSubscriptionPolicySupport>"
+    "<xs:WSPullPointSupport>%d</xs:WSPullPointSupport>"
+    "<xs:WSPausableSubscriptionManagerInterfaceSupport>%d</xs:WSPausableSubscriptionManagerInterfaceSupport>"
+    "</xs:Events>"
+    "<xs:Imaging>" XADDR "</xs:Imaging>"
+    "<xs:Media>" XADDR
+    "<xs:StreamingCapabilities>"
+    "<xs:RTPMulticast>%d</xs:RTPMulticast>"
+    "<xs:RTP_TCP>%d</xs:RTP_TCP>"
+    "<xs:RTP_RTSP_TCP>%d</xs:RTP_RTSP_TCP>"
+    "</xs:StreamingCapabilities>"
+    "</xs:Media>"
+    "</tds:Capabilities></tds:GetCapabilitiesResponse>" SOAP_END CRLF;
+
+#undef XADDR
+
+constexpr const char kGetWsdlUrlResponse[] =
+    ENVELOPE_TDS SOAP_BODY_START "<tds:GetWsdlUrlResponse><tds:WsdlUrl>%s</tds:WsdlUrl></tds:GetWsdlUrlResponse>" SOAP_END;
+
+constexpr const char kGetDeviceInformationResponse[] =
+    ENVELOPE_TDS SOAP_BODY_START
+    "<tds:GetDeviceInformationResponse><tds:Manufacturer>%s</tds:Manufacturer><tds:Model>%s</tds:Model>"
+    "<tds:FirmwareVersion>%s</tds:FirmwareVersion><tds:SerialNumber>%s</tds:SerialNumber>"
+    "<tds:HardwareId>%s</tds:HardwareId></tds:GetDeviceInformationResponse>" SOAP_END CRLF;
+
+// Categories are compared exactly; each one gets the full capability set.
+constexpr const char* kCategories[] = {"All", "Device", "Media", "Analytics", "Events", "Imaging", "PTZ"};
+
+bool acceptedcategory(const char* category) {
+  for (const char* name : kCategories)
+    if (std::strcmp(category, name) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+Outcome GetCapabilities(Request& r) {
+  if (cgi::readvalue(r, "Category") > 0 && !acceptedcategory(r.valuebuf))
+    return cgi::fault2(r, cgi::subcode::kInvalidArgVal, "InvalidArgs", "missing argument");
+
+  ONVIF_CAPABILITIES_S c{};
+  KV_GetCapabilities(&c);
+  using soapxml::fieldstr;
+  soapxml::formatinto(
+      r.response, sizeof r.response, kGetCapabilitiesResponse,
+      fieldstr(c.Analytics.XAddr), c.Analytics.RuleSupport, c.Analytics.AnalyticsModuleSupport,
+      fieldstr(c.Device.XAddr), c.Network.IPFilter, c.Network.ZeroConfiguration, c.Network.IPVersion6,
+      c.Network.DynDNS, c.System.DiscoveryResolve, c.System.DiscoveryBye, c.System.RemoteDiscovery,
+      c.System.SystemBackup, c.System.SystemLogging, c.System.FirmwareUpgrade,
+      static_cast<int>(c.System.SupportedVersions.Major), static_cast<int>(c.System.SupportedVersions.Minor),
+      static_cast<int>(c.IO.InputConnectors), static_cast<int>(c.IO.RelayOutputs), c.Security.TLS1_1,
+      c.Security.TLS1_2, c.Security.OnboardKeyGeneration, c.Security.AccessPolicyConfig, c.Security.X509Token,
+      c.Security.SAMLToken, c.Security.KerberosToken, c.Security.RELToken, fieldstr(c.Events.XAddr),
+      c.Events.WSSubscriptionPolicySupport, c.Events.WSPullPointSupport,
+      c.Events.WSPausableSubscriptionManagerInterfaceSupport, fieldstr(c.Imaging.XAddr), fieldstr(c.Media.XAddr),
+      c.Media.RTPMulticast, c.Media.RTP_TCP, c.Media.RTP_RTSP_TCP);
+  return Outcome::respond;
+}
+
+Outcome GetWsdlUrl(Request& r) {
+  soapxml::formatinto(r.response, sizeof r.response, kGetWsdlUrlResponse, kWsdlUrl);
+  return Outcome::respond;
+}
+
+Outcome GetDeviceInformation(Request& r) {
+  ONVIF_DEVICE_INFORMATION_S info{};
+  KV_GetDeviceInformation(&info);
+  using soapxml::fieldstr;
+  soapxml::formatinto(r.response, sizeof r.response, kGetDeviceInformationResponse, fieldstr(info.Manufacturer),
+                      fieldstr(info.Model), fieldstr(info.FirmwareVersion), fieldstr(info.SerialNumber),
+                      fieldstr(info.HardwareId));
+  return Outcome::respond;
+}
+
+}  // namespace device

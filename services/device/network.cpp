@@ -1,0 +1,464 @@
+// Network configuration: host name, DNS, NTP, dynamic DNS, interfaces,
+// protocols, default gateway, zero configuration and IP address filters.
+#include <cstdint>
+#include <cstring>
+
+#include "cgi/faults.h"
+#include "cgi/intake.h"
+#include "cgi/params.h"
+#include "ipc/kv.h"
+#include "records/device.h"
+#include "services/device/device.h"
+#include "services/device/settings.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/replaceall.h"
+#include "soapxml/writer.h"
+#include "soapxml/xmlvalue.h"
+
+namespace device {
+
+namespace {
+
+using cgi::Outcome;
+using cgi::Request;
+using soapxml::copyfield;
+using soapxml::fieldstr;
+
+#define EMPTY_RESPONSE(envelope, op) envelope SOAP_BODY_START "<tds:" op "Response></tds:" op "Response>" SOAP_END CRLF
+
+// ---- host name -------------------------------------------------------------
+
+constexpr const char kGetHostnameResponse[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>%d</tt:FromDHCP><tt:Name>%s</tt:Name>"
+    "</tds:HostnameInformation></tds:GetHostnameResponse>" SOAP_END CRLF;
+constexpr const char kSetHostnameResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS_XSONVIF, "SetHostname");
+
+// The one name that is refused.
+constexpr const char kRefusedHostname[] = "Test#$%";
+constexpr const char kHostnameReason[] = "Invalid name";
+constexpr const char kHostnameMissing[] = "The requested hostname cannot be accepted by the NVT#.";
+constexpr const char kHostnameRefused[] = "The requested hostname cannot be accepted by the NVT.";
+
+// ---- DNS and NTP -------------------------------------------------------------
+
+constexpr const char kGetDNSResponse[] =
+    ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetDNSResponse><tds:DNSInformation><tt:FromDHCP>%d</tt:FromDHCP><tt:SearchDomain>%s</tt:SearchDomain>"
+    "<tt:%s><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address></tt:%s>"
+    "<tt:%s><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address></tt:%s>"
+    "</tds:DNSInformation></tds:GetDNSResponse>" SOAP_END CRLF;
+constexpr const char kSetDNSResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS, "SetDNS");
+
+constexpr const char kGetNTPResponse[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetNTPResponse><tds:NTPInformation><tt:FromDHCP>%d</tt:FromDHCP><tt:NTPManual><tt:Type>%s</tt:Type>"
+    "<tt:IPv4Address>%s</tt:IPv4Address><tt:DNSname>%s</tt:DNSname></tt:NTPManual></tds:NTPInformation>"
+    "</tds:GetNTPResponse>" SOAP_END CRLF;
+constexpr const char kSetNTPResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS, "SetNTP");
+
+constexpr const char kAddressType[] = "IPv4";
+constexpr const char kAddressReason[] = "Invalid address";
+constexpr const char kAddressMissing[] = "The suggested IPv4 address is invalid&$$#.";
+constexpr const char kAddressBad[] = "The suggested IPv4 address is invalid.";
+constexpr const char kDnsNameReason[] = "Invalid name";
+constexpr const char kDnsNameMissing[] = "The suggested NTP server name is invalid..";
+
+// ---- dynamic DNS -------------------------------------------------------------
+
+constexpr const char kGetDynamicDNSResponse[] =
+    ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetDynamicDNSResponse><tds:DynamicDNSInformation><tt:Type>%s</tt:Type><tt:Name>%s</tt:Name>"
+    "<tt:TTL>%s</tt:TTL></tds:DynamicDNSInformation></tds:GetDynamicDNSResponse>" SOAP_END CRLF;
+constexpr const char kSetDynamicDNSResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS, "SetDynamicDNS");
+
+constexpr const char kInvalidDataReason[] = "Invalid data";
+constexpr const char kDynamicDNSTypeMissing[] = "An invalid SetDynamicDNS Type was specified#.";
+constexpr const char kDynamicDNSNameMissing[] = "An invalid SetDynamicDNS Name was specified#$%.";
+constexpr const char kDynamicDNSTTLMissing[] = "An invalid SetDynamicDNS TTL was specified#.";
+
+// ---- network interfaces --------------------------------------------------------
+
+// The interface template carries an IPv6 part, which is cut out before the
+// template is filled.  The interface token is printed twice: as DeviceEntity
+// and as the token attribute that clients read.
+#define INTERFACE_HEAD                                                                                   \
+  ENVELOPE_TDS_XS2000_TT SOAP_BODY_START                                                                 \
+  "<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces DeviceEntity=\"%s\" token=\"%s\">"          \
+  "<tt:Enabled>%d</tt:Enabled>"                                                                          \
+  "<tt:Info><tt:Name>%s</tt:Name><tt:HwAddress>%s</tt:HwAddress><tt:MTU>%d</tt:MTU></tt:Info>"           \
+  "<tt:Link>"                                                                                            \
+  "<tt:AdminSettings><tt:AutoNegotiation>%d</tt:AutoNegotiation><tt:Speed>%d</tt:Speed>"                 \
+  "<tt:Duplex>%s</tt:Duplex></tt:AdminSettings>"                                                         \
+  "<tt:OperSettings><tt:AutoNegotiation>%d</tt:AutoNegotiation><tt:Speed>%d</tt:Speed>"                  \
+  "<tt:Duplex>%s</tt:Duplex></tt:OperSettings>"                                                          \
+  "<tt:InterfaceType>%d</tt:InterfaceType>"                                                              \
+  "</tt:Link>"                                                                                           \
+  "<tt:IPv4><tt:Enabled>%d</tt:Enabled><tt:Config><tt:DHCP>%d</tt:DHCP>"                                 \
+  "<tt:Manual><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:Manual>"              \
+  "<tt:LinkLocal><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:LinkLocal>"        \
+  "<tt:FromDHCP><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:FromDHCP>"          \
+  "</tt:Config></tt:IPv4>"
+#define INTERFACE_IPV6                                                                                   \
+  "<tt:IPv6><tt:Enabled>0</tt:Enabled><tt:Config><tt:AcceptRouterAdvert>0</tt:AcceptRouterAdvert>"      \
+  "<tt:DHCP>Off</tt:DHCP></tt:Config></tt:IPv6>"
+#define INTERFACE_TAIL "</tds:NetworkInterfaces></tds:GetNetworkInterfacesResponse>" SOAP_END CRLF
+
+constexpr const char kGetNetworkInterfacesTemplate[] = INTERFACE_HEAD INTERFACE_IPV6 INTERFACE_TAIL;
+// The template as it is after the cut.
+constexpr const char kGetNetworkInterfacesCut[] = INTERFACE_HEAD INTERFACE_TAIL;
+
+// The conversions of a template, in order, as their letters.
+constexpr bool conversionsare(const char* s, const char* letters) {
+  for (; *s != 0; ++s) {
+    if (*s != '%') continue;
+    ++s;
+    if (*s != *letters) return false;
+    ++letters;
+  }
+  return *letters == 0;
+}
+// The cut part takes no arguments, and what remains takes exactly those that
+// printinterface passes (the cut template is filled at run time, so the
+// compiler cannot check them at the call).
+static_assert(conversionsare(INTERFACE_IPV6, ""));
+static_assert(conversionsare(kGetNetworkInterfacesCut, "ssdssdddsddsdddsdsdsd"));
+
+constexpr const char kSetNetworkInterfacesResponse[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:SetNetworkInterfacesResponse><tt:RebootNeeded>%d</tt:RebootNeeded></tds:SetNetworkInterfacesResponse>"
+    SOAP_END CRLF;
+
+// ---- protocols, gateway, zero configuration, IP filters ------------------------
+
+constexpr const char kGetNetworkProtocolsResponse[] =
+    ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetNetworkProtocolsResponse><tds:NetworkProtocols><tt:Name>%s</tt:Name><tt:Enabled>%d</tt:Enabled>"
+    "<tt:Port>%d</tt:Port></tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>" SOAP_END CRLF;
+constexpr const char kSetNetworkProtocolsResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS, "SetNetworkProtocols");
+constexpr const char kNetworkProtocolsInvalid[] = "An invalid SetNetworkProtocols Name was specified#.";
+
+constexpr const char kGetNetworkDefaultGatewayResponse[] =
+    ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway><tt:IPv4Address>%s</tt:IPv4Address>"
+    "<tt:IPv6Address>%s</tt:IPv6Address></tds:NetworkGateway></tds:GetNetworkDefaultGatewayResponse>" SOAP_END CRLF;
+constexpr const char kSetNetworkDefaultGatewayResponse[] =
+    EMPTY_RESPONSE(ENVELOPE_TDS_XS2000_TT, "SetNetworkDefaultGateway");
+
+constexpr const char kGetZeroConfigurationResponse[] =
+    ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetZeroConfigurationResponse><tds:ZeroConfiguration><tt:InterfaceToken>%s</tt:InterfaceToken>"
+    "<tt:Enabled>%d</tt:Enabled><tt:Addresses>%s</tt:Addresses></tds:ZeroConfiguration>"
+    "</tds:GetZeroConfigurationResponse>" SOAP_END CRLF;
+constexpr const char kSetZeroConfigurationResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS_XS2000_TT, "SetZeroConfiguration");
+
+constexpr const char kGetIPAddressFilterResponse[] =
+    ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetIPAddressFilterResponse><tds:IPAddressFilter><tt:Type>%s</tt:Type>"
+    "<tt:IPv4Address><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:IPv4Address>"
+    "<tt:IPv6Address><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:IPv6Address>"
+    "</tds:IPAddressFilter></tds:GetIPAddressFilterResponse>" SOAP_END CRLF;
+constexpr const char kSetIPAddressFilterResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS_XS2000_TT, "SetIPAddressFilter");
+constexpr const char kAddIPAddressFilterResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS_XS2000_TT, "AddIPAddressFilter");
+constexpr const char kRemoveIPAddressFilterResponse[] =
+    EMPTY_RESPONSE(ENVELOPE_TDS_XS2000_TT, "RemoveIPAddressFilter");
+
+#undef EMPTY_RESPONSE
+
+// ---- helpers -------------------------------------------------------------------
+
+// The dotted-address check: the address is split at dots, empty pieces
+// skipped, and the first piece worth more than 254 makes it bad.  Nothing
+// else is tested: the number of pieces, pieces without digits (worth 0) and
+// negative pieces all pass.
+bool dottedaddressok(const char* address) {
+  char piece[cgi::kValueSize];
+  const char* p = address;
+  while (*p != 0) {
+    while (*p == '.') ++p;
+    if (*p == 0) break;
+    std::size_t n = 0;
+    while (p[n] != 0 && p[n] != '.') ++n;
+    if (n >= sizeof piece) n = sizeof piece - 1;  // a value never holds this many
+    std::memcpy(piece, p, n);
+    piece[n] = 0;
+    if (cgi::atoisat(piece) > 254) return false;
+    p += n;
+    while (*p != 0 && *p != '.') ++p;
+  }
+  return true;
+}
+
+Outcome addressfault(Request& r, const char* detail) {
+  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidIPv4Address, kAddressReason, detail);
+}
+
+Outcome invaliddata(Request& r, const char* detail) {
+  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidTimeZone, kInvalidDataReason, detail);
+}
+
+// Reads one IP address filter entry; every value is stored only when present.
+void readfilter(Request& r, ONVIF_IPADDRESS_FILTER_S* f) {
+  *f = ONVIF_IPADDRESS_FILTER_S{};
+  if (cgi::readvalue(r, "Type") > 0) copyfield(f->Type, r.valuebuf);
+  if (cgi::readvalue(r, "Address", "/IPv4Address/") > 0) copyfield(f->IPv4Address.Address, r.valuebuf);
+  if (cgi::readvalue(r, "PrefixLength", "/IPv4Address/") > 0)
+    f->IPv4Address.PrefixLength = static_cast<std::uint8_t>(cgi::atoisat(r.valuebuf));
+  if (cgi::readvalue(r, "Address", "/IPv6Address/") > 0) copyfield(f->IPv6Address.Address, r.valuebuf);
+  if (cgi::readvalue(r, "PrefixLength", "/IPv6Address/") > 0) f->IPv6Address.PrefixLength = cgi::atoisat(r.valuebuf);
+}
+
+}  // namespace
+
+// ---- host name -------------------------------------------------------------
+
+Outcome GetHostname(Request& r) {
+  ONVIF_HOSTNAME_S h{};
+  KV_GetHostname(&h);
+  soapxml::formatinto(r.response, sizeof r.response, kGetHostnameResponse, static_cast<int>(h.FromDHCP),
+                      fieldstr(h.Name));
+  return Outcome::respond;
+}
+
+Outcome SetHostname(Request& r) {
+  if (cgi::readvalue(r, "Name") < 1)
+    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidHostname, kHostnameReason,
+                       kHostnameMissing);
+  if (std::strcmp(r.valuebuf, kRefusedHostname) == 0)
+    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidHostname, kHostnameReason,
+                       kHostnameRefused);
+  ONVIF_HOSTNAME_S h{};
+  h.FromDHCP = 0;
+  copyfield(h.Name, r.valuebuf);
+  KV_SetHostname(&h);
+  copyfield(r.response, kSetHostnameResponse);
+  return Outcome::respond;
+}
+
+// ---- DNS -------------------------------------------------------------------
+
+Outcome GetDNS(Request& r) {
+  ONVIF_DNS_S d{};
+  KV_GetDNS(&d);
+  const int fromdhcp = d.FromDHCP;
+  const char* server = fromdhcp != 0 ? "DNSFromDHCP" : "DNSManual";
+  const char* type = fieldstr(d.Type);
+  soapxml::formatinto(r.response, sizeof r.response, kGetDNSResponse, fromdhcp, fieldstr(d.SearchDomain), server,
+                      type, fieldstr(d.IPv4Address), server, server, type, fieldstr(d.SecondIPv4Address), server);
+  return Outcome::respond;
+}
+
+Outcome SetDNS(Request& r) {
+  if (cgi::readvalue(r, "IPv4Address", "/Body/SetDNS/DNSManual/") < 1) return addressfault(r, kAddressMissing);
+  const bool bad = !dottedaddressok(r.valuebuf);
+  ONVIF_DNS_S d{};
+  d.FromDHCP = 0;
+  copyfield(d.SearchDomain, kDynamicDnsHost);
+  copyfield(d.Type, kAddressType);
+  copyfield(d.IPv4Address, r.valuebuf);
+  if (bad) return addressfault(r, kAddressBad);
+  KV_SetDNS(&d);
+  copyfield(r.response, kSetDNSResponse);
+  return Outcome::respond;
+}
+
+// ---- NTP -------------------------------------------------------------------
+
+Outcome GetNTP(Request& r) {
+  ONVIF_NTP_S n{};
+  KV_GetNTP(&n);
+  soapxml::formatinto(r.response, sizeof r.response, kGetNTPResponse, static_cast<int>(n.FromDHCP),
+                      fieldstr(n.First.Type), fieldstr(n.First.IPv4Address), fieldstr(n.First.DNSname));
+  return Outcome::respond;
+}
+
+Outcome SetNTP(Request& r) {
+  if (cgi::readvalue(r, "IPv4Address") < 1) return addressfault(r, kAddressMissing);
+  ONVIF_NTP_S n{};
+  const bool bad = !dottedaddressok(r.valuebuf);
+  copyfield(n.First.IPv4Address, r.valuebuf);
+  if (bad) return addressfault(r, kAddressBad);
+  if (cgi::readvalue(r, "DNSname") < 1)
+    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidDnsName, kDnsNameReason,
+                       kDnsNameMissing);
+  copyfield(n.Second.DNSname, r.valuebuf);
+  n.FromDHCP = 0;
+  copyfield(n.Second.Type, kAddressType);
+  copyfield(n.Second.Address, kNtpFallbackAddress);
+  KV_SetNTP(&n);
+  copyfield(r.response, kSetNTPResponse);
+  return Outcome::respond;
+}
+
+// ---- dynamic DNS -------------------------------------------------------------
+
+Outcome GetDynamicDNS(Request& r) {
+  ONVIF_DYNAMICDNS_S d{};
+  KV_GetDynamicDNS(&d);
+  soapxml::formatinto(r.response, sizeof r.response, kGetDynamicDNSResponse, fieldstr(d.Type), fieldstr(d.Name),
+                      fieldstr(d.TTL));
+  return Outcome::respond;
+}
+
+// A missing Type or Name is noted and reading goes on; the fault carries the
+// detail noted last.
+Outcome SetDynamicDNS(Request& r) {
+  ONVIF_DYNAMICDNS_S d{};
+  const char* detail = nullptr;
+  if (cgi::readvalue(r, "Type") > 0)
+    copyfield(d.Type, r.valuebuf);
+  else
+    detail = kDynamicDNSTypeMissing;
+  if (cgi::readvalue(r, "Name") > 0)
+    copyfield(d.Name, r.valuebuf);
+  else
+    detail = kDynamicDNSNameMissing;
+  if (cgi::readvalue(r, "TTL") < 1) return invaliddata(r, kDynamicDNSTTLMissing);
+  copyfield(d.TTL, r.valuebuf);
+  if (detail != nullptr) return invaliddata(r, detail);
+  KV_SetDynamicDNS(&d);
+  copyfield(r.response, kSetDynamicDNSResponse);
+  return Outcome::respond;
+}
+
+// ---- network interfaces --------------------------------------------------------
+
+Outcome GetNetworkInterfaces(Request& r) {
+  ONVIF_NETWORK_INTERFACE_S n{};
+  KV_GetNetworkInterfaces(&n);
+
+  // Cut the IPv6 element out of the template: its content as the extractor
+  // finds it in the template itself, then the whole element by replaceall.
+  constexpr int kIPv6Capacity = 1024;
+  static_assert(kIPv6Capacity <= sizeof r.scratch);
+  const char* tmpl = kGetNetworkInterfacesCut;  // should the cut find nothing
+  if (soapxml::getxmlvalue(kGetNetworkInterfacesTemplate, nullptr, "IPv6", r.scratch, kIPv6Capacity) >= 0 &&
+      soapxml::formatinto(r.fragment, sizeof r.fragment, "<tt:IPv6>%s</tt:IPv6>", r.scratch) > 0) {
+    soapxml::replaceall(kGetNetworkInterfacesTemplate, r.work, sizeof r.work, r.fragment, "");
+    tmpl = r.work;
+  }
+  const char* token = fieldstr(n.token);
+  soapxml::formatinto(r.response, sizeof r.response, tmpl, token, token, n.Enabled, fieldstr(n.Info.Name),
+                      fieldstr(n.Info.HwAddress), static_cast<int>(n.Info.MTU),
+                      static_cast<int>(n.AdminSettings.AutoNegotiation), static_cast<int>(n.AdminSettings.Speed),
+                      fieldstr(n.AdminSettings.Duplex), static_cast<int>(n.OperSettings.AutoNegotiation),
+                      static_cast<int>(n.OperSettings.Speed), fieldstr(n.OperSettings.Duplex),
+                      static_cast<int>(n.Link.InterfaceType), static_cast<int>(n.IPv4.Enabled),
+                      static_cast<int>(n.IPv4.DHCP), fieldstr(n.IPv4.Manual.Address), n.IPv4.Manual.PrefixLength,
+                      fieldstr(n.IPv4.LinkLocal.Address), n.IPv4.LinkLocal.PrefixLength,
+                      fieldstr(n.IPv4.FromDHCP.Address), n.IPv4.FromDHCP.PrefixLength);
+  return Outcome::respond;
+}
+
+Outcome SetNetworkInterfaces(Request& r) {
+  const ONVIF_NETWORK_INTERFACE_S n{};  // nothing is read from the request
+  const int rebootneeded = KV_SetNetworkInterfaces(&n);
+  soapxml::formatinto(r.response, sizeof r.response, kSetNetworkInterfacesResponse, rebootneeded);
+  return Outcome::respond;
+}
+
+// ---- protocols -------------------------------------------------------------
+
+// Only the first Name, Enabled and Port are read: one protocol per request.
+Outcome SetNetworkProtocols(Request& r) {
+  ONVIF_NETWORK_PROTOCOL_S p{};
+  bool bad = false;
+  if (cgi::readvalue(r, "Name") > 0 &&
+      (std::strstr(r.valuebuf, "HTTP") != nullptr || std::strstr(r.valuebuf, "RTSP") != nullptr))
+    copyfield(p.Name, r.valuebuf);
+  else
+    bad = true;
+  if (cgi::readvalue(r, "Enabled") > 0)
+    p.Enabled = cgi::atoisat(r.valuebuf);
+  else
+    bad = true;
+  if (cgi::readvalue(r, "Port") < 1) return invaliddata(r, kNetworkProtocolsInvalid);
+  p.Port = cgi::atoisat(r.valuebuf);
+  if (bad) return invaliddata(r, kNetworkProtocolsInvalid);
+  KV_SetNetworkProtocols(&p);
+  copyfield(r.response, kSetNetworkProtocolsResponse);
+  return Outcome::respond;
+}
+
+Outcome GetNetworkProtocols(Request& r) {
+  ONVIF_NETWORK_PROTOCOL_S p{};
+  KV_GetNetworkProtocols(&p);
+  soapxml::formatinto(r.response, sizeof r.response, kGetNetworkProtocolsResponse, fieldstr(p.Name),
+                      static_cast<int>(p.Enabled), static_cast<int>(p.Port));
+  return Outcome::respond;
+}
+
+// ---- default gateway -------------------------------------------------------
+
+Outcome GetNetworkDefaultGateway(Request& r) {
+  ONVIF_NETWORK_GATEWAY_S g{};
+  KV_GetNetworkDefaultGateway(&g);
+  soapxml::formatinto(r.response, sizeof r.response, kGetNetworkDefaultGatewayResponse, fieldstr(g.IPv4Address),
+                      fieldstr(g.IPv6Address));
+  return Outcome::respond;
+}
+
+Outcome SetNetworkDefaultGateway(Request& r) {
+  ONVIF_NETWORK_GATEWAY_S g{};
+  if (cgi::readvalue(r, "IPv4Address") > 0) copyfield(g.IPv4Address, r.valuebuf);
+  if (cgi::readvalue(r, "IPv6Address") > 0) copyfield(g.IPv6Address, r.valuebuf);
+  KV_SetNetworkDefaultGateway(&g);
+  copyfield(r.response, kSetNetworkDefaultGatewayResponse);
+  return Outcome::respond;
+}
+
+// ---- zero configuration ------------------------------------------------------
+
+Outcome GetZeroConfiguration(Request& r) {
+  ONVIF_ZERO_CONFIGURATION_S z{};
+  KV_GetZeroConfiguration(&z);
+  soapxml::formatinto(r.response, sizeof r.response, kGetZeroConfigurationResponse, fieldstr(z.InterfaceToken),
+                      z.Enabled, fieldstr(z.Addresses));
+  return Outcome::respond;
+}
+
+Outcome SetZeroConfiguration(Request& r) {
+  ONVIF_ZERO_CONFIGURATION_S z{};
+  if (cgi::readvalue(r, "InterfaceToken") > 0) copyfield(z.InterfaceToken, r.valuebuf);
+  if (cgi::readvalue(r, "Enabled") > 0) z.Enabled = static_cast<std::uint8_t>(cgi::atoisat(r.valuebuf));
+  KV_SetZeroConfiguration(&z);
+  copyfield(r.response, kSetZeroConfigurationResponse);
+  return Outcome::respond;
+}
+
+// ---- IP address filters ------------------------------------------------------
+
+Outcome GetIPAddressFilter(Request& r) {
+  ONVIF_IPADDRESS_FILTER_S f{};
+  KV_GetIPAddressFilter(&f);
+  soapxml::formatinto(r.response, sizeof r.response, kGetIPAddressFilterResponse, fieldstr(f.Type),
+                      fieldstr(f.IPv4Address.Address), f.IPv4Address.PrefixLength, fieldstr(f.IPv6Address.Address),
+                      static_cast<int>(f.IPv6Address.PrefixLength));
+  return Outcome::respond;
+}
+
+Outcome SetIPAddressFilter(Request& r) {
+  ONVIF_IPADDRESS_FILTER_S f;
+  readfilter(r, &f);
+  KV_SetIPAddressFilter(&f);
+  copyfield(r.response, kSetIPAddressFilterResponse);
+  return Outcome::respond;
+}
+
+Outcome AddIPAddressFilter(Request& r) {
+  ONVIF_IPADDRESS_FILTER_S f;
+  readfilter(r, &f);
+  KV_AddIPAddressFilter(&f);
+  copyfield(r.response, kAddIPAddressFilterResponse);
+  return Outcome::respond;
+}
+
+Outcome RemoveIPAddressFilter(Request& r) {
+  ONVIF_IPADDRESS_FILTER_S f;
+  readfilter(r, &f);
+  KV_RemoveIPAddressFilter(&f);
+  copyfield(r.response, kRemoveIPAddressFilterResponse);
+  return Outcome::respond;
+}
+
+}  // namespace device

@@ -1,0 +1,56 @@
+// Security and I/O: one fixed test relay.  The access-control, user and
+// certificate operations have no handler (the operation table answers them
+// with the default fault).
+#include "cgi/request.h"
+#include "services/device/device.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/writer.h"
+
+namespace device {
+
+namespace {
+
+using cgi::Outcome;
+using cgi::Request;
+
+constexpr const char kRelayToken[] = "Output.Test";
+constexpr const char kRelayMode[] = "Bistable";
+constexpr const char kRelayDelayTime[] = "PT0S";
+constexpr const char kRelayIdleState[] = "open";
+constexpr const char kRelayStateToken[] = "OutputState.Test";
+constexpr const char kRelayLogicalState[] = "active";
+
+constexpr const char kGetRelayOutputsResponse[] =
+    ENVELOPE_RELAY LONG_BODY_START
+    "<tds:GetRelayOutputsResponse><tds:RelayOutputs token=\"%s\"><tt:Properties><tt:Mode>%s</tt:Mode>"
+    "<tt:DelayTime>%s</tt:DelayTime><tt:IdleState>%s</tt:IdleState></tt:Properties></tds:RelayOutputs>"
+    "</tds:GetRelayOutputsResponse>" LONG_END CRLF;
+constexpr const char kSetRelayOutputSettingsResponse[] =
+    ENVELOPE_RELAY LONG_BODY_START "<tds:SetRelayOutputSettingsResponse />" LONG_END CRLF;
+constexpr const char kSetRelayOutputStateResponse[] =
+    ENVELOPE_RELAY LONG_BODY_START
+    "<tds:SetRelayOutputStateResponse token=\"%s\"><tds:LogicalState>%s</tds:LogicalState>"
+    "</tds:SetRelayOutputStateResponse>" LONG_END CRLF;
+
+}  // namespace
+
+Outcome GetRelayOutputs(Request& r) {
+  soapxml::formatinto(r.response, sizeof r.response, kGetRelayOutputsResponse, kRelayToken, kRelayMode,
+                      kRelayDelayTime, kRelayIdleState);
+  return Outcome::respond;
+}
+
+// The settings are neither read nor stored.
+Outcome SetRelayOutputSettings(Request& r) {
+  soapxml::copyfield(r.response, kSetRelayOutputSettingsResponse);
+  return Outcome::respond;
+}
+
+// Whatever state was asked for, the relay reports itself active.
+Outcome SetRelayOutputState(Request& r) {
+  soapxml::formatinto(r.response, sizeof r.response, kSetRelayOutputStateResponse, kRelayStateToken,
+                      kRelayLogicalState);
+  return Outcome::respond;
+}
+
+}  // namespace device

@@ -1,0 +1,198 @@
+// System operations: date and time, factory default, firmware upgrade,
+// backup and restore, system log, support information and reboot.
+#include <cstdint>
+#include <cstring>
+
+#include "cgi/faults.h"
+#include "cgi/intake.h"
+#include "cgi/params.h"
+#include "ipc/kv.h"
+#include "records/device.h"
+#include "services/device/device.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/writer.h"
+
+namespace device {
+
+namespace {
+
+using cgi::Outcome;
+using cgi::Request;
+using soapxml::copyfield;
+using soapxml::fieldstr;
+
+// The blanks between the elements belong to the document.
+constexpr const char kGetSystemDateAndTimeResponse[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:DateTimeType>%s</tt:DateTimeType>"
+    "<tt:DaylightSavings>%d</tt:DaylightSavings>  <tt:TimeZone>    <tt:TZ>%s</tt:TZ>  </tt:TimeZone>  "
+    "<tt:UTCDateTime>    <tt:Time>      <tt:Hour>%d</tt:Hour>      <tt:Minute>%d</tt:Minute>      "
+    "<tt:Second>%d</tt:Second>    </tt:Time>    <tt:Date>      <tt:Year>%d</tt:Year>      "
+    "<tt:Month>%d</tt:Month>      <tt:Day>%d</tt:Day>    </tt:Date>  </tt:UTCDateTime>"
+    "</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>" SOAP_END CRLF;
+constexpr const char kSetSystemDateAndTimeResponse[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START "<tds:SetSystemDateAndTimeResponse></tds:SetSystemDateAndTimeResponse>" SOAP_END
+    CRLF;
+
+constexpr const char kSetSystemFactoryDefaultResponse[] =
+    ENVELOPE_TDS SOAP_BODY_START "<tds:SetSystemFactoryDefaultResponse></tds:SetSystemFactoryDefaultResponse>" SOAP_END
+    CRLF;
+constexpr const char kUpgradeSystemFirmwareResponse[] =
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:UpgradeSystemFirmwareResponse><tt:Message></tt:Message></tds:UpgradeSystemFirmwareResponse>" SOAP_END;
+constexpr const char kGetSystemBackupResponse[] =
+    ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetSystemBackupResponse><tds:BackupFiles><tt:Name>%s</tt:Name><tt:Data>%s</tt:Data></tds:BackupFiles>"
+    "</tds:GetSystemBackupResponse>" SOAP_END CRLF;
+constexpr const char kRestoreSystemResponse[] =
+    ENVELOPE_TDS_XS2000_TT SOAP_BODY_START "<tds:RestoreSystemResponse></tds:RestoreSystemResponse>" SOAP_END CRLF;
+constexpr const char kGetSystemLogResponse[] =
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START "<tds:GetSystemLogResponse>%s</tds:GetSystemLogResponse>" SOAP_END;
+constexpr const char kGetSystemSupportInformationResponse[] =
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetSystemSupportInformationResponse>%.*s</tds:GetSystemSupportInformationResponse>" SOAP_END;
+constexpr const char kSystemRebootResponse[] =
+    ENVELOPE_TDS SOAP_BODY_START "<tds:SystemRebootResponse><tds:Message>Reboot</tds:Message></tds:SystemRebootResponse>"
+    SOAP_END CRLF;
+
+// What SetSystemDateAndTime sends whatever the request says.
+constexpr const char kDateTimeType[] = "Manual";
+constexpr std::uint8_t kDaylightSavings = 1;
+constexpr const char kDefaultTimeZone[] = "PST8PDT,M3.2.0/2,M11.1.0/2";
+constexpr const char kRefusedTimeZone[] = "BAD_TIMEZONE";
+
+constexpr const char kInvalidDataReason[] = "Invalid data";
+constexpr const char kTimeZoneMissing[] = "An invalid time zone was specified#.";
+constexpr const char kTimeZoneRefused[] = "An invalid time zone was specified.";
+constexpr const char kDateTimeMissing[] = "An invalid date or time was specified#.";
+constexpr const char kDateTimeOutOfRange[] = "An invalid date or time was specified.";
+
+constexpr const char kDateTimePath[] = "/Body/SetSystemDateAndTime/UTCDateTime/";
+
+constexpr const char kBackupName[] = "TT";
+
+Outcome datetimefault(Request& r, const char* subsub, const char* detail) {
+  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, subsub, kInvalidDataReason, detail);
+}
+
+}  // namespace
+
+Outcome GetSystemDateAndTime(Request& r) {
+  ONVIF_DATE_TIME_S t{};
+  KV_GetSystemDateAndTime(&t);
+  soapxml::formatinto(r.response, sizeof r.response, kGetSystemDateAndTimeResponse, fieldstr(t.DateTimeType),
+                      t.DaylightSavings, fieldstr(t.TZ), t.Hour, t.Minute, t.Second, static_cast<int>(t.Year),
+                      t.Month, t.Day);
+  return Outcome::respond;
+}
+
+Outcome SetSystemDateAndTime(Request& r) {
+  ONVIF_DATE_TIME_S t{};
+
+  // The time zone must be there and must not be the refused one; its text is
+  // not kept.
+  if (cgi::readvalue(r, "TZ") < 1) return datetimefault(r, cgi::subsubcode::kInvalidTimeZone, kTimeZoneMissing);
+  if (std::strcmp(r.valuebuf, kRefusedTimeZone) == 0)
+    return datetimefault(r, cgi::subsubcode::kInvalidTimeZone, kTimeZoneRefused);
+
+  struct Field {
+    const char* name;
+    const char* path;
+    int min, max;
+  };
+  // In reading order; Day alone is read without a path.
+  constexpr Field kFields[] = {
+      {"Hour", kDateTimePath, 0, 23},  {"Minute", kDateTimePath, 0, 59}, {"Second", kDateTimePath, 0, 59},
+      {"Year", kDateTimePath, 1, 10000}, {"Month", kDateTimePath, 1, 12}, {"Day", nullptr, 1, 31},
+  };
+  int values[6];
+  static_assert(sizeof values / sizeof values[0] == sizeof kFields / sizeof kFields[0]);
+  for (std::size_t i = 0; i < sizeof kFields / sizeof kFields[0]; ++i) {
+    const Field& f = kFields[i];
+    if (cgi::readvalue(r, f.name, f.path) < 1)
+      return datetimefault(r, cgi::subsubcode::kInvalidDateTime, kDateTimeMissing);
+    const int v = cgi::atoisat(r.valuebuf);
+    if (v < f.min || v > f.max) return datetimefault(r, cgi::subsubcode::kInvalidDateTime, kDateTimeOutOfRange);
+    values[i] = v;
+  }
+  t.Hour = static_cast<std::uint8_t>(values[0]);
+  t.Minute = static_cast<std::uint8_t>(values[1]);
+  t.Second = static_cast<std::uint8_t>(values[2]);
+  t.Year = values[3];
+  t.Month = static_cast<std::uint8_t>(values[4]);
+  t.Day = static_cast<std::uint8_t>(values[5]);
+
+  copyfield(t.DateTimeType, kDateTimeType);
+  t.DaylightSavings = kDaylightSavings;
+  copyfield(t.TZ, kDefaultTimeZone);
+  KV_SetSystemDateAndTime(&t);
+  copyfield(r.response, kSetSystemDateAndTimeResponse);
+  return Outcome::respond;
+}
+
+Outcome SetSystemFactoryDefault(Request& r) {
+  const int n = cgi::readvalue(r, "FactoryDefault");
+  if (n < 1)
+    return cgi::fault2(r, cgi::subcode::kInvalidArgVal, "InvalidArgs SetSystemFactoryDefault ",
+                       "missing argument SetSystemFactoryDefault ");
+  // The kind goes out as its first 8 bytes, zero-padded; a longer one fills
+  // the field without a terminating zero.  It is not tested.
+  ONVIF_FACTORY_DEFAULT_S f{};
+  const std::size_t len = static_cast<std::size_t>(n);
+  std::memcpy(f.FactoryDefault, r.valuebuf, len < sizeof f.FactoryDefault ? len : sizeof f.FactoryDefault);
+  KV_SetSystemFactoryDefault(&f);
+  copyfield(r.response, kSetSystemFactoryDefaultResponse);
+  return Outcome::respond;
+}
+
+// The firmware data is not passed on: the daemon is only told to upgrade.
+Outcome UpgradeSystemFirmware(Request& r) {
+  KV_UpgradeSystemFirmware();
+  copyfield(r.response, kUpgradeSystemFirmwareResponse);
+  return Outcome::respond;
+}
+
+// The backup contents are not used: the answer names one fixed file.
+Outcome GetSystemBackup(Request& r) {
+  ONVIF_SYSTEM_BACKUP_S b{};
+  KV_GetSystemBackup(&b);
+  soapxml::formatinto(r.response, sizeof r.response, kGetSystemBackupResponse, kBackupName, "");
+  return Outcome::respond;
+}
+
+Outcome RestoreSystem(Request& r) {
+  const ONVIF_SYSTEM_BACKUP_S b{};  // nothing is read from the request
+  KV_RestoreSystem(&b);
+  copyfield(r.response, kRestoreSystemResponse);
+  return Outcome::respond;
+}
+
+// No log contents are returned: the fragment names the log type.
+Outcome GetSystemLog(Request& r) {
+  if (cgi::readvalue(r, "LogType") < 1)
+    return cgi::fault3(r, cgi::subcode::kInvalidArgs, cgi::subsubcode::kSystemlogUnavailable,
+                       "InvalidArgs GetSystemLog ", "There is no System log information available");
+  KV_GetSystemLog(r.valuebuf, r.work);
+  soapxml::formatinto(r.response, sizeof r.response, kGetSystemLogResponse, r.work);
+  return Outcome::respond;
+}
+
+// The daemon's text is inserted unchanged; when it fills the field without a
+// zero byte, all 512 bytes are the text.
+Outcome GetSystemSupportInformation(Request& r) {
+  ONVIF_SUPPORT_INFORMATION_S s{};
+  KV_GetSystemSupportInformation(&s);
+  const int len = static_cast<int>(strnlen(s.SupportInformation, sizeof s.SupportInformation));
+  soapxml::formatinto(r.response, sizeof r.response, kGetSystemSupportInformationResponse, len,
+                      s.SupportInformation);
+  return Outcome::respond;
+}
+
+// The daemon is told first; the answer follows.
+Outcome SystemReboot(Request& r) {
+  KV_SystemReboot();
+  copyfield(r.response, kSystemRebootResponse);
+  return Outcome::respond;
+}
+
+}  // namespace device

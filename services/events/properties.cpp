@@ -1,0 +1,86 @@
+// GetEventProperties: one fixed document, the camera's topic set.
+#include "ipc/kv.h"
+#include "records/events.h"
+#include "services/events/events.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/writer.h"
+
+namespace events {
+
+namespace {
+
+using cgi::Outcome;
+using cgi::Request;
+
+// Item lists of a topic's message description.
+#define ITEM(name, type) "<tt:SimpleItem Name=\"" name "\" Type=\"" type "\"></tt:SimpleItem>"
+#define SOURCE(items) "<tt:Source>" items "</tt:Source>"
+#define KEY(items) "<tt:Key>" items "</tt:Key>"
+#define DATA(items) "<tt:Data>" items "</tt:Data>"
+#define DESCRIPTION(lists) "<tt:MessageDescription>" lists "</tt:MessageDescription>"
+// A topic element and its content.
+#define TOPIC(element, content) "<" element " wstop:topic=\"true\">" content "</" element ">"
+
+// The security header is fixed text that nobody checks.
+constexpr const char kGetEventPropertiesResponse[] =
+    ENVELOPE_EVENT LONG_HEADER_START
+    "<wsse:Security SOAP-ENV:mustUnderstand=\"true\"><wsse:UsernameToken>"
+    "<wsse:Username> </wsse:Username>"
+    "<wsse:Password Type=\"" WSS_PASSWORD_DIGEST "\">Qm4kZs8TnWc2LbY6pHdA0vXeJfo=</wsse:Password>"
+    "<wsse:Nonce>Rb7tYw2/Hq5mEz8uNc3PaL1sGd0=</wsse:Nonce>"
+    "<wsu:Created>2010-02-28T08:59:00Z</wsu:Created>"
+    "</wsse:UsernameToken></wsse:Security>" LONG_HEADER_END LONG_BODY_START
+    "<tev:GetEventPropertiesResponse>"
+    "<tev:TopicNamespaceLocation>" ONVIF_TOPIC_NAMESPACE_LOCATION "</tev:TopicNamespaceLocation>"
+    "<wsnt:FixedTopicSet>false</wsnt:FixedTopicSet>"
+    "<wstop:TopicSet>"
+    TOPIC("tns1:VideoSource",
+          TOPIC("tnsaxis:Tampering",
+                DESCRIPTION(SOURCE(ITEM("channel", "xsd:int") ITEM("app", "xsd:string"))
+                            DATA(ITEM("tampering", "xsd:int")))))
+    TOPIC("tns1:VideoAnalytics",
+          TOPIC("tnsaxis:MotionDetection",
+                DESCRIPTION(SOURCE(ITEM("window", "xsd:int") ITEM("app", "xsd:string"))
+                            DATA(ITEM("motion", "xsd:int")))))
+    TOPIC("tns1:Device",
+          TOPIC("tnsaxis:IO",
+                TOPIC("Change",
+                      TOPIC("Port", DESCRIPTION(SOURCE(ITEM("app", "xsd:string"))
+                                                DATA(ITEM("port", "xsd:int") ITEM("flank", "xsd:string"))))
+                      TOPIC("Button", DESCRIPTION(SOURCE(ITEM("app", "xsd:string"))
+                                                  DATA(ITEM("flank", "xsd:string") ITEM("button", "xsd:int")))))
+                TOPIC("State",
+                      TOPIC("Button", DESCRIPTION(SOURCE(ITEM("app", "xsd:string")) KEY(ITEM("button", "xsd:int"))
+                                                  DATA(ITEM("state", "xsd:string"))))
+                      TOPIC("Port", DESCRIPTION(SOURCE(ITEM("app", "xsd:string")) KEY(ITEM("port", "xsd:int"))
+                                                DATA(ITEM("state", "xsd:string")))))))
+    TOPIC("tns1:AudioSource",
+          TOPIC("tnsaxis:TriggerLevel",
+                DESCRIPTION(SOURCE(ITEM("app", "xsd:string")) DATA(ITEM("triggered", "xsd:int")))))
+    "</wstop:TopicSet>"
+    "<wsnt:TopicExpressionDialect>" ONVIF_TOPIC_DIALECT_CONCRETESET "</wsnt:TopicExpressionDialect>"
+    "<wsnt:TopicExpressionDialect>" WSN_TOPIC_DIALECT_CONCRETE "</wsnt:TopicExpressionDialect>"
+    "<tev:MessageContentFilterDialect>" ONVIF_MESSAGE_FILTER_ITEMFILTER "</tev:MessageContentFilterDialect>"
+    "<tev:MessageContentSchemaLocation>" ONVIF_SCHEMA_LOCATION "</tev:MessageContentSchemaLocation>"
+    "</tev:GetEventPropertiesResponse>" LONG_END CRLF;
+
+#undef TOPIC
+#undef DESCRIPTION
+#undef DATA
+#undef KEY
+#undef SOURCE
+#undef ITEM
+
+static_assert(sizeof kGetEventPropertiesResponse <= cgi::kResponseSize,
+              "the response storage holds the event properties whole");
+
+}  // namespace
+
+Outcome GetEventProperties(Request& r) {
+  ONVIF_EVENT_PROPERTIES_S rec{};
+  KV_GetEventProperties(&rec);
+  soapxml::copyfield(r.response, kGetEventPropertiesResponse);
+  return Outcome::respond;
+}
+
+}  // namespace events

@@ -1,0 +1,114 @@
+// The pull point: CreatePullPointSubscription, PullMessages, and the event
+// service's SetSynchronizationPoint (reached through the namespace routing
+// of cgi/routing.cpp).  Every client sees one subscription and one
+// tampering message with fixed times.
+#include <cstring>
+
+#include "cgi/intake.h"
+#include "cgi/params.h"
+#include "ipc/kv.h"
+#include "records/events.h"
+#include "services/events/address.h"
+#include "services/events/events.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/writer.h"
+
+namespace events {
+
+namespace {
+
+using cgi::Outcome;
+using cgi::Request;
+
+// The hour is written with three digits.
+constexpr const char kCurrentTime[] = "2011-02-15T016:20:46Z";
+constexpr const char kTerminationTime[] = "2011-03-13T016:20:46Z";
+constexpr const char kTamperingTopic[] = "tns1:VideoSource/tnsaxis:Tampering";
+constexpr int kSubscriptionId = 3;
+
+constexpr const char kCreatePullPointSubscriptionResponse[] =
+    ENVELOPE_EVENT LONG_BODY_START
+    "<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference><wsa5:Address>%s</wsa5:Address>"
+    "<wsa5:ReferenceParameters><dom0:SubscriptionId xmlns:dom0=\"%s\">%d</dom0:SubscriptionId>"
+    "</wsa5:ReferenceParameters></tev:SubscriptionReference><wsnt:CurrentTime>%s</wsnt:CurrentTime>"
+    "<wsnt:TerminationTime>%s</wsnt:TerminationTime></tev:CreatePullPointSubscriptionResponse>" LONG_END CRLF;
+
+constexpr const char kNotificationMessage[] =
+    "<wsnt:NotificationMessage><wsnt:Topic Dialect=\"%s\">%s</wsnt:Topic><wsnt:Message>"
+    "<tt:Message UtcTime=\"%s\"><tt:Source>"
+    "<tt:SimpleItem Name=\"%s\" Value=\"%s\"></tt:SimpleItem>"
+    "<tt:SimpleItem Name=\"%s\" Value=\"%s\"></tt:SimpleItem>"
+    "</tt:Source><tt:Data><tt:SimpleItem Name=\"%s\" Value=\"%s\"></tt:SimpleItem></tt:Data>"
+    "</tt:Message></wsnt:Message></wsnt:NotificationMessage>";
+
+constexpr const char kPullMessagesResponse[] =
+    ENVELOPE_EVENT LONG_BODY_START
+    "<tev:PullMessagesResponse><tev:CurrentTime>%s</tev:CurrentTime><tev:TerminationTime>%s</tev:TerminationTime>"
+    "%s</tev:PullMessagesResponse>" LONG_END CRLF;
+
+constexpr const char kSetSynchronizationPointResponse[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:SetSynchronizationPointResponse></tds:SetSynchronizationPointResponse>" SOAP_END CRLF;
+
+// A CGI variable, or nullptr when the web server did not set it.
+const char* servervariable(const char* name) {
+  const char* v = cgi::cgigetenv(name);
+  return std::strcmp(v, "(NULL)") == 0 ? nullptr : v;
+}
+
+}  // namespace
+
+Outcome CreatePullPointSubscription(Request& r) {
+  ONVIF_EVENT_SUBSCRIPTION_S rec{};
+  KV_CreatePullPointSubscription(&rec);
+  // The address the request arrived on, so that clients pull from this
+  // device and not from some fixed other host.
+  subscriptionaddress(servervariable("SERVER_ADDR"), servervariable("SERVER_PORT"), servervariable("SERVER_NAME"),
+                      rec.Address, sizeof rec.Address);
+  rec.SubscriptionId = kSubscriptionId;
+  soapxml::copyfield(rec.SubscriptionIdNamespace, NS_DEVICE_EVENTS);
+  soapxml::copyfield(rec.CurrentTime, kCurrentTime);
+  soapxml::copyfield(rec.TerminationTime, kTerminationTime);
+  soapxml::formatinto(r.response, sizeof r.response, kCreatePullPointSubscriptionResponse,
+                      soapxml::fieldstr(rec.Address), soapxml::fieldstr(rec.SubscriptionIdNamespace),
+                      int{rec.SubscriptionId}, soapxml::fieldstr(rec.CurrentTime),
+                      soapxml::fieldstr(rec.TerminationTime));
+  return Outcome::respond;
+}
+
+Outcome PullMessages(Request& r) {
+  ONVIF_EVENT_MESSAGES_S rec{};
+  // Kept in the record only: the daemon request has no payload and its
+  // reply overwrites both.
+  if (cgi::readvalue(r, "Timeout") > 0) soapxml::copyfield(rec.Timeout, r.valuebuf);
+  if (cgi::readvalue(r, "MessageLimit") > 0) soapxml::copyfield(rec.MessageLimit, r.valuebuf);
+  KV_PullMessages(&rec);
+  // One message, whatever the daemon returned and whatever MessageLimit says.
+  soapxml::copyfield(rec.CurrentTime, kCurrentTime);
+  soapxml::copyfield(rec.TerminationTime, kTerminationTime);
+  soapxml::copyfield(rec.Topic, kTamperingTopic);
+  soapxml::copyfield(rec.TopicDialect, WSN_TOPIC_DIALECT_SIMPLE);
+  soapxml::copyfield(rec.UtcTime, kCurrentTime);
+  soapxml::copyfield(rec.SourceItem1.Name, "app");
+  soapxml::copyfield(rec.SourceItem1.Value, "tampering");
+  soapxml::copyfield(rec.SourceItem2.Name, "channel");
+  soapxml::copyfield(rec.SourceItem2.Value, "0");
+  soapxml::copyfield(rec.DataItem.Name, "tampering");
+  soapxml::copyfield(rec.DataItem.Value, "0");
+  soapxml::formatinto(r.work, sizeof r.work, kNotificationMessage, soapxml::fieldstr(rec.TopicDialect),
+                      soapxml::fieldstr(rec.Topic), soapxml::fieldstr(rec.UtcTime),
+                      soapxml::fieldstr(rec.SourceItem1.Name), soapxml::fieldstr(rec.SourceItem1.Value),
+                      soapxml::fieldstr(rec.SourceItem2.Name), soapxml::fieldstr(rec.SourceItem2.Value),
+                      soapxml::fieldstr(rec.DataItem.Name), soapxml::fieldstr(rec.DataItem.Value));
+  soapxml::formatinto(r.response, sizeof r.response, kPullMessagesResponse, soapxml::fieldstr(rec.CurrentTime),
+                      soapxml::fieldstr(rec.TerminationTime), r.work);
+  return Outcome::respond;
+}
+
+Outcome SetSynchronizationPoint(Request& r) {
+  KV_SetSynchronizationPoint();
+  soapxml::copyfield(r.response, kSetSynchronizationPointResponse);
+  return Outcome::respond;
+}
+
+}  // namespace events

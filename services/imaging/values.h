@@ -1,0 +1,33 @@
+// Request values of the imaging handlers.  Every value is optional: a
+// missing one (an empty element counts as missing) leaves its field cleared.
+#pragma once
+
+#include <cstddef>
+
+#include "cgi/intake.h"
+#include "cgi/params.h"
+#include "soapxml/writer.h"
+
+namespace imaging {
+
+// A text value, cut to the field.
+template <std::size_t N>
+inline void readtext(cgi::Request& r, const char* name, const char* path, char (&field)[N]) {
+  if (cgi::readvalue(r, name, path) > 0) soapxml::copyfield(field, r.valuebuf);
+}
+
+// VideoSourceToken, read without a path by every imaging handler.
+template <std::size_t N>
+inline void readtoken(cgi::Request& r, char (&field)[N]) {
+  readtext(r, "VideoSourceToken", nullptr, field);
+}
+
+// An integer value with atoi semantics (0.5 and true give 0).  Returns false
+// when it is missing; the caller then leaves its field alone.
+inline bool readint(cgi::Request& r, const char* name, const char* path, int* out) {
+  if (cgi::readvalue(r, name, path) < 1) return false;
+  *out = cgi::atoisat(r.valuebuf);
+  return true;
+}
+
+}  // namespace imaging

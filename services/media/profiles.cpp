@@ -1,0 +1,130 @@
+// Media profiles as documents: GetProfiles, GetProfile and the single-profile
+// rendering that CreateProfile shares.
+#include <cstring>
+
+#include "cgi/faults.h"
+#include "cgi/params.h"
+#include "ipc/kv.h"
+#include "records/media.h"
+#include "services/media/media.h"
+#include "services/media/mediadocs.h"
+#include "soapxml/envelopes.h"
+#include "soapxml/replaceall.h"
+#include "soapxml/writer.h"
+
+namespace media {
+
+namespace {
+
+using cgi::Outcome;
+using cgi::Request;
+using soapxml::fieldstr;
+
+constexpr const char kSoapXmlContentType[] = "Content-Type: application/soap+xml; charset=UTF-8\r\n";
+
+#define PROFILES_OPENING "<trt:GetProfilesResponse><trt:Profiles"
+#define PROFILES_CLOSING "</trt:Profiles></trt:GetProfilesResponse>"
+
+constexpr const char kProfilesStart[] = ENVELOPE_MEDIA SOAP_BODY_START "<trt:GetProfilesResponse>";
+constexpr const char kProfilesEnd[] = "</trt:GetProfilesResponse>" SOAP_END CRLF;
+constexpr const char kProfileStart[] = "<trt:Profiles token=\"%s\"><tt:Name>%s</tt:Name>";
+constexpr const char kProfileEnd[] = "</trt:Profiles>";
+
+// The PTZ configuration of a profile: "<tt:PanTilt  x=" with two blanks,
+// "Pant" in the first space's name, Min before Max (the record keeps Max
+// first).
+constexpr const char kProfilePtz[] =
+    "<tt:PTZConfiguration token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"
+    "<tt:NodeToken>%s</tt:NodeToken>"
+    "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"
+    "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"
+    "<tt:DefaultRelativePanTiltTranslationSpace>%s</tt:DefaultRelativePanTiltTranslationSpace>"
+    "<tt:DefaultRelativeZoomTranslationSpace>%s</tt:DefaultRelativeZoomTranslationSpace>"
+    "<tt:DefaultContinuousPanTiltVelocitySpace>%s</tt:DefaultContinuousPanTiltVelocitySpace>"
+    "<tt:DefaultContinuousZoomVelocitySpace>%s</tt:DefaultContinuousZoomVelocitySpace>"
+    "<tt:DefaultPTZSpeed><tt:PanTilt  x=\"%d\" y=\"%d\"></tt:PanTilt><tt:Zoom x=\"%d\"></tt:Zoom></tt:DefaultPTZSpeed>"
+    "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>"
+    "<tt:PanTiltLimits><tt:Range><tt:URI>%s</tt:URI>"
+    "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"
+    "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>"
+    "<tt:ZoomLimits><tt:Range><tt:URI>%s</tt:URI>"
+    "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"
+    "</tt:PTZConfiguration>";
+
+constexpr const char kGetProfileFaultDetail[] = "The media profile does not exist-ProfileToken.";
+constexpr const char kGetProfileNotFoundDetail[] = "The media profile does not exist-KV_GetProfile(%s).";
+
+bool printptz(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c) {
+  const int usecount = c.UseCount;
+  const int speedx = c.DefaultPTZSpeed.PanTilt.x, speedy = c.DefaultPTZSpeed.PanTilt.y,
+            zoomx = c.DefaultPTZSpeed.Zoom.x;
+  const int xmin = c.PanTiltLimits.XRange.Min, xmax = c.PanTiltLimits.XRange.Max;
+  const int ymin = c.PanTiltLimits.YRange.Min, ymax = c.PanTiltLimits.YRange.Max;
+  const int zmin = c.ZoomLimits.XRange.Min, zmax = c.ZoomLimits.XRange.Max;
+  return w.printf(kProfilePtz, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
+                  fieldstr(c.DefaultAbsolutePantTiltPositionSpace), fieldstr(c.DefaultAbsoluteZoomPositionSpace),
+                  fieldstr(c.DefaultRelativePanTiltTranslationSpace), fieldstr(c.DefaultRelativeZoomTranslationSpace),
+                  fieldstr(c.DefaultContinuousPanTiltVelocitySpace), fieldstr(c.DefaultContinuousZoomVelocitySpace),
+                  speedx, speedy, zoomx, fieldstr(c.DefaultPTZTimeout), fieldstr(c.PanTiltLimits.Range.URI), xmin,
+                  xmax, ymin, ymax, fieldstr(c.ZoomLimits.Range.URI), zmin, zmax);
+}
+
+// One trt:Profiles element; the PTZ configuration only in the single-profile
+// document.
+bool printprofile(soapxml::Writer& w, ONVIF_PROFILES_S& p, bool withptz) {
+  return w.printf(kProfileStart, fieldstr(p.token), fieldstr(p.Name)) &&
+         printvsc(w, p.VideoSourceConfiguration, VscElement::profile) && printasc(w, p.AudioSourceConfiguration) &&
+         printvec(w, p.VideoEncoderConfiguration, VecElement::configuration) &&
+         printaec(w, p.AudioEncoderConfiguration) && (!withptz || printptz(w, p.PTZConfiguration)) &&
+         w.put(kProfileEnd);
+}
+
+// A document that does not fit whole is not sent: the response buffer is
+// emptied, which answers the default fault.
+void finish(Request& r, const soapxml::Writer& w) {
+  if (w.truncated()) r.response[0] = 0;
+}
+
+}  // namespace
+
+void renderprofile(Request& r, ONVIF_PROFILES_S& profile, const char* opening, const char* closing) {
+  r.response[0] = 0;
+  soapxml::Writer w(r.response);
+  w.put(kProfilesStart) && printprofile(w, profile, true) && w.put(kProfilesEnd);
+  finish(r, w);
+  soapxml::replaceall(r.response, r.work, sizeof r.work, PROFILES_OPENING, opening);
+  soapxml::replaceall(r.work, r.response, sizeof r.response, PROFILES_CLOSING, closing);
+}
+
+Outcome GetProfiles(Request& r) {
+  ONVIF_PROFILES_S first{};
+  ONVIF_PROFILES_S second{};
+  first.index = 0;
+  KV_GetProfiles(&first);
+  second.index = 1;
+  KV_GetProfiles(&second);
+  soapxml::copyfield(r.contenttype, kSoapXmlContentType);
+  r.response[0] = 0;
+  soapxml::Writer w(r.response);
+  w.put(kProfilesStart) && printprofile(w, first, false) && printprofile(w, second, false) && w.put(kProfilesEnd);
+  finish(r, w);
+  return Outcome::respond;
+}
+
+Outcome GetProfile(Request& r) {
+  ONVIF_PROFILES_S profile{};
+  profile.index = 3;
+  if (cgi::readvalue(r, "ProfileToken") < 1)
+    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason,
+                       kGetProfileFaultDetail);
+  soapxml::copyfield(profile.token, r.valuebuf);
+  if (KV_GetProfile(&profile) != 0) {
+    char detail[sizeof r.fault.detail];
+    soapxml::formatinto(detail, sizeof detail, kGetProfileNotFoundDetail, fieldstr(profile.token));
+    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason, detail);
+  }
+  renderprofile(r, profile, "<trt:GetProfileResponse><trt:Profile", "</trt:Profile></trt:GetProfileResponse>");
+  return Outcome::respond;
+}
+
+}  // namespace media
