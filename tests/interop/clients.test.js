@@ -1,0 +1,221 @@
+// Real ONVIF clients against the running stack (started by run.sh).
+//
+// Every expected value is read from configd's state file, never written
+// here; every call is bounded; every address taken from a response is
+// checked to be loopback (and, for service addresses, the served port)
+// before a client may use it, and the loopback guard refuses any other
+// connection outright.
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const loopback = require('./loopback');
+const { call, cb } = require('./calls');
+
+const PORT = Number(process.env.INTEROP_PORT);
+const BASE = process.env.INTEROP_BASE;
+const STATEFILE = process.env.INTEROP_STATE;
+assert.ok(PORT > 0 && BASE && STATEFILE, 'run through run.sh (INTEROP_PORT, INTEROP_BASE, INTEROP_STATE)');
+loopback.install(PORT);
+
+const state = () => JSON.parse(fs.readFileSync(STATEFILE, 'utf8'));
+const S = state();
+// A state value by its field name: configd writes record fields under their
+// dotted names ("Resolution.Width"), within objects per record.
+function pick(obj, path) {
+  if (obj !== null && typeof obj === 'object' && path in obj) return obj[path];
+  const dot = path.indexOf('.');
+  assert.ok(dot > 0 && obj && typeof obj[path.slice(0, dot)] === 'object', `state has no field ${path}`);
+  return pick(obj[path.slice(0, dot)], path.slice(dot + 1));
+}
+const byToken = (list, token) => {
+  const item = list.find((x) => x.token === token);
+  assert.ok(item, `state has no entry with token ${token}`);
+  return item;
+};
+// What a client must see for each profile: token, name, encoder resolution and encoding.
+const expectedProfiles = S.media.profiles.map((p) => {
+  const enc = byToken(S.media.videoEncoderConfigurations, p.VideoEncoderConfiguration);
+  return { token: p.token, name: p.Name, encoding: enc.Encoding, width: pick(enc, 'Resolution.Width'), height: pick(enc, 'Resolution.Height') };
+});
+const expectedStreamUri = 'rtsp://' + S.media.streamUri.Uri;
+const serviceAddress = (xaddr) => loopback.checkaddress(xaddr, PORT, 80);
+const streamAddress = (uri) => loopback.checkaddress(uri);  // any port: never connected to
+const assertNoRefused = () => assert.deepEqual(loopback.refused, [], 'a client tried to leave loopback');
+
+test('onvif (npm): Cam', async (t) => {
+  const { Cam } = require('onvif');
+  const warnings = [];
+  const cam = new Cam({ hostname: '127.0.0.1', port: PORT, timeout: 10000, autoconnect: false });
+  cam.on('warning', (w) => warnings.push(String(w)));
+  const c = (name, ...args) => call('onvif', name, cb(cam, name, ...args));
+
+  await t.test('connect without credentials: service addresses on loopback, no warning', async () => {
+    const r = await c('connect');
+    assert.ok(r.ok, r.error && r.error.message);
+    assert.deepEqual(warnings, []);
+    for (const [service, url] of Object.entries(cam.uri)) {
+      assert.equal(url.href, BASE, `service ${service}`);
+      serviceAddress(url.href);
+    }
+  });
+
+  await t.test('device information, host name, scopes, date and time', async () => {
+    const di = await c('getDeviceInformation');
+    assert.ok(di.ok, di.error && di.error.message);
+    const want = S.device.deviceInformation;
+    assert.deepEqual(di.value, {
+      manufacturer: want.Manufacturer, model: want.Model, firmwareVersion: want.FirmwareVersion,
+      serialNumber: want.SerialNumber, hardwareId: want.HardwareId,
+    });
+    const hn = await c('getHostname');
+    assert.ok(hn.ok, hn.error && hn.error.message);
+    assert.equal(hn.value.name, S.device.hostname.Name);
+    const sc = await c('getScopes');
+    assert.ok(sc.ok, sc.error && sc.error.message);
+    assert.deepEqual(sc.value.map((s) => s.scopeItem), S.device.scopes.map((s) => s.ScopeItem));
+    const dt = await c('getSystemDateAndTime');
+    assert.ok(dt.ok, dt.error && dt.error.message);
+    assert.ok(dt.value instanceof Date && !Number.isNaN(dt.value.getTime()), `date ${dt.value}`);
+  });
+
+  await t.test('capabilities name the served address for every service', async () => {
+    const r = await c('getCapabilities');
+    assert.ok(r.ok, r.error && r.error.message);
+    for (const service of ['device', 'media', 'events', 'imaging']) {
+      assert.equal(r.value[service].XAddr, BASE, service);
+      serviceAddress(r.value[service].XAddr);
+    }
+  });
+
+  await t.test('profiles: tokens, names, resolutions and encoders of the state', async () => {
+    const r = await c('getProfiles');
+    assert.ok(r.ok, r.error && r.error.message);
+    const seen = r.value.map((p) => ({
+      token: p.$.token, name: p.name, encoding: p.videoEncoderConfiguration.encoding,
+      width: p.videoEncoderConfiguration.resolution.width, height: p.videoEncoderConfiguration.resolution.height,
+    }));
+    assert.deepEqual(seen, expectedProfiles);
+  });
+
+  await t.test('video sources', async () => {
+    const r = await c('getVideoSources');
+    assert.ok(r.ok, r.error && r.error.message);
+    const list = [].concat(r.value);
+    const want = S.media.videoSources[0];
+    assert.equal(list[0].$.token, want.token);
+    assert.deepEqual(list[0].resolution, { width: pick(want, 'Resolution.Width'), height: pick(want, 'Resolution.Height') });
+    assert.equal(list[0].framerate, want.Framerate);
+  });
+
+  await t.test('stream URI of the first profile, RTSP and UDP', async () => {
+    // The scheme follows the transport: UDP gets an upper-case "RTSP://".
+    for (const [protocol, scheme] of [['RTSP', 'rtsp://'], ['UDP', 'RTSP://']]) {
+      const r = await c('getStreamUri', { protocol, profileToken: expectedProfiles[0].token });
+      assert.ok(r.ok, r.error && r.error.message);
+      streamAddress(r.value.uri);
+      assert.equal(r.value.uri, scheme + S.media.streamUri.Uri, protocol);
+    }
+  });
+
+  await t.test('imaging settings of the video source: brightness, saturation and contrast only', async () => {
+    const token = S.media.videoSources[0].token;
+    const r = await c('getImagingSettings', { token });
+    assert.ok(r.ok, r.error && r.error.message);
+    const want = S.media.videoSources[0].Imaging;
+    assert.deepEqual(r.value, {
+      $: { VideoSourceToken: token },
+      brightness: want.Brightness, colorSaturation: want.ColorSaturation, contrast: want.Contrast,
+    });
+  });
+
+  await t.test('PTZ presets, status, and the position after a move', async () => {
+    const profileToken = expectedProfiles[0].token;
+    // The capabilities name no PTZ service, so the Cam has no PTZ address
+    // and its PTZ calls fail until the integrator gives it one: the same
+    // path serves every service, so the device address is that address.
+    assert.equal(cam.uri.ptz, undefined);
+    const before = await c('getPresets', { profileToken });
+    assert.equal(before.ok, false);
+    cam.uri.ptz = require('url').parse(serviceAddress(cam.uri.device.href).href);
+
+    // The presets are printed as tt:PTZPreset elements (with empty names)
+    // where the Cam looks for Preset elements: it finds none.  The tokens
+    // are in the document it received.
+    const pr = await call('onvif', 'getPresets', () => new Promise((resolve, reject) =>
+      cam.getPresets({ profileToken }, (err, presets, byToken, xml) => (err ? reject(err) : resolve({ presets, xml })))));
+    assert.ok(pr.ok, pr.error && pr.error.message);
+    assert.deepEqual(pr.value.presets, {});
+    assert.deepEqual([...pr.value.xml.matchAll(/<tt:PTZPreset token="([^"]*)">/g)].map((m) => m[1]),
+      S.ptz.presets.map((p) => p.PresetToken));
+
+    // The position is printed as child elements (<tt:PanTilt><tt:x>1</tt:x>…)
+    // where the Cam reads the x and y attributes of PanTilt and Zoom: it
+    // reports 0 for every coordinate.  The values are in the document.
+    const status = async () => {
+      const r = await call('onvif', 'getStatus', () => new Promise((resolve, reject) =>
+        cam.getStatus({ profileToken }, (err, st, xml) => (err ? reject(err) : resolve({ st, xml })))));
+      assert.ok(r.ok, r.error && r.error.message);
+      assert.deepEqual([r.value.st.position.x, r.value.st.position.y, r.value.st.position.zoom], [0, 0, 0]);
+      const m = r.value.xml.match(/<tt:Position><tt:PanTilt><tt:x>(-?\d+)<\/tt:x><tt:y>(-?\d+)<\/tt:y>.*?<tt:Zoom><tt:x>(-?\d+)<\/tt:x>/);
+      assert.ok(m, 'a position in the document');
+      return m.slice(1, 4).map(Number);
+    };
+    const stored = () => {
+      const p = state().ptz.status.Position;
+      return [pick(p, 'PanTilt.x'), pick(p, 'PanTilt.y'), pick(p, 'Zoom.x')];
+    };
+    assert.deepEqual(await status(), stored());
+    // The Cam writes each vector as one self-closing element with x and y
+    // attributes (<PanTilt x=".." y=".."/>, <Zoom x=".."/>): of these only
+    // the pan-tilt x reaches the daemon, as a whole number (0.5 arrives as 0).
+    for (const [x, y, zoom, expected] of [[1, -1, 1, [1, 0, 0]], [0.5, -0.5, 0.5, [0, 0, 0]]]) {
+      const mv = await c('absoluteMove', { profileToken, x, y, zoom });
+      assert.ok(mv.ok, mv.error && mv.error.message);
+      assert.deepEqual(stored(), expected, `stored after a move to ${x},${y},${zoom}`);
+      assert.deepEqual(await status(), expected, `status after a move to ${x},${y},${zoom}`);
+    }
+  });
+
+  await t.test('event properties: the fixed topic set', async () => {
+    const r = await c('getEventProperties');
+    assert.ok(r.ok, r.error && r.error.message);
+    assert.ok(r.value.topicSet && typeof r.value.topicSet === 'object', 'a topic set');
+  });
+
+  assertNoRefused();
+});
+
+test('node-onvif (npm): OnvifDevice', async (t) => {
+  const { OnvifDevice } = require('node-onvif');
+  const dev = new OnvifDevice({ xaddr: BASE });
+  const c = (name, fn) => call('node-onvif', name, fn);
+
+  await t.test('init() resolves with the device information', async () => {
+    const r = await c('init', () => dev.init());
+    assert.ok(r.ok, r.error && r.error.message);
+    const want = S.device.deviceInformation;
+    assert.deepEqual(
+      [r.value.Manufacturer, r.value.Model, r.value.FirmwareVersion, r.value.SerialNumber, r.value.HardwareId],
+      [want.Manufacturer, want.Model, want.FirmwareVersion, want.SerialNumber, want.HardwareId]);
+    for (const service of ['device', 'media', 'events']) {
+      if (dev.services[service]) serviceAddress(dev.services[service].xaddr);
+    }
+  });
+
+  await t.test('current profile and its stream URLs', async () => {
+    const r = await c('getCurrentProfile', async () => dev.getCurrentProfile());
+    assert.ok(r.ok && r.value, 'a current profile');
+    assert.equal(r.value.token, expectedProfiles[0].token);
+    assert.equal(r.value.name, expectedProfiles[0].name);
+    assert.deepEqual([r.value.video.encoder.resolution.width, r.value.video.encoder.resolution.height],
+      [expectedProfiles[0].width, expectedProfiles[0].height]);
+    assert.equal(r.value.video.encoder.encoding, expectedProfiles[0].encoding);
+    streamAddress(r.value.stream.rtsp);
+    assert.equal(r.value.stream.rtsp, expectedStreamUri);
+    const list = await c('getProfileList', async () => dev.getProfileList());
+    assert.deepEqual(list.value.map((p) => p.token), expectedProfiles.map((p) => p.token));
+  });
+
+  assertNoRefused();
+});

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The interoperability suite: real ONVIF clients against the real stack.
+#
+#   tests/interop/run.sh BINDIR WORKDIR
+#
+# BINDIR holds device_service and configd; WORKDIR is a scratch directory of
+# the build tree (the npm packages are installed there with `npm ci` from
+# the committed lock file).  Under the daemon-port lock it starts configd on
+# 127.0.0.1:7654 with a fresh state file, lighttpd on a free loopback port
+# serving the CGI at /onvif/device_service, and then runs the clients.
+# Exit 77 (a skipped test) when configd is not built, with a message.
+set -uo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+bindir=$(cd "${1:?BINDIR}" && pwd)
+workdir=${2:?WORKDIR}
+mkdir -p "$workdir" && workdir=$(cd "$workdir" && pwd)
+lock="${TMPDIR:-/tmp}/onvif-daemonport-7654.lock"
+
+if [ "${INTEROP_LOCKED:-}" != 1 ]; then
+  export INTEROP_LOCKED=1
+  exec flock -w 240 "$lock" "$0" "$@" || {
+    echo "interop: could not take the daemon port lock $lock" >&2; exit 1; }
+fi
+
+die() { echo "interop: $*" >&2; exit 1; }
+
+[ -x "$bindir/device_service" ] || die "no CGI at $bindir/device_service"
+if [ ! -x "$bindir/configd" ]; then
+  echo "interop: SKIPPED: the configuration daemon $bindir/configd is not built;" \
+       "the clients need it to run against the stack" >&2
+  exit 77
+fi
+for tool in lighttpd node npm timeout; do
+  command -v "$tool" >/dev/null || die "$tool is not installed (run make deps)"
+done
+
+# The client libraries, pinned by the lock file.
+npmdir="$workdir/npm"
+mkdir -p "$npmdir"
+cp "$here/package.json" "$here/package-lock.json" "$npmdir/"
+if ! cmp -s "$here/package-lock.json" "$npmdir/installed-lock.json" 2>/dev/null; then
+  rm -f "$npmdir/installed-lock.json"
+  (cd "$npmdir" && timeout 240 npm ci --no-audit --no-fund --loglevel=error) \
+    || die "npm ci failed"
+  cp "$here/package-lock.json" "$npmdir/installed-lock.json"
+fi
+
+run=$(mktemp -d "${TMPDIR:-/tmp}/onvif-interop.XXXXXX")
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$run"
+}
+trap cleanup EXIT
+
+freeport() {
+  node -e 'const s=require("net").createServer();s.listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close();});'
+}
+waitport() {  # host port seconds
+  node -e '
+    const [h, p, s] = process.argv.slice(1); const end = Date.now() + 1000 * s;
+    (function tryit() {
+      const c = require("net").connect(+p, h, () => { c.end(); process.exit(0); });
+      c.on("error", () => { if (Date.now() > end) process.exit(1); setTimeout(tryit, 50); });
+    })();' "$1" "$2" "$3"
+}
+
+# The web server, on a free loopback port, serving the CGI.
+mkdir -p "$run/www/onvif"
+ln -s "$bindir/device_service" "$run/www/onvif/device_service"
+port=$(freeport)
+cat >"$run/lighttpd.conf" <<EOF
+server.document-root = "$run/www"
+server.bind = "127.0.0.1"
+server.port = $port
+server.pid-file = "$run/lighttpd.pid"
+server.errorlog = "$run/lighttpd-error.log"
+server.modules = ( "mod_cgi" )
+cgi.assign = ( "/device_service" => "" )
+EOF
+lighttpd -D -f "$run/lighttpd.conf" &
+pids+=($!)
+waitport 127.0.0.1 "$port" 10 || { cat "$run/lighttpd-error.log" >&2; die "lighttpd did not listen on 127.0.0.1:$port"; }
+
+# The configuration daemon with a fresh state file, naming the web server's
+# loopback address in the service addresses it reports.
+state="$run/state.json"
+"$bindir/configd" --listen 127.0.0.1:7654 --state "$state" --advertise "127.0.0.1:$port" --quiet \
+  >"$run/configd.log" 2>&1 &
+pids+=($!)
+waitport 127.0.0.1 7654 10 || { cat "$run/configd.log" >&2; die "configd did not listen on 127.0.0.1:7654"; }
+for _ in $(seq 100); do [ -s "$state" ] && break; sleep 0.05; done
+[ -s "$state" ] || die "configd wrote no state file"
+
+echo "interop: stack up: lighttpd 127.0.0.1:$port, configd 127.0.0.1:7654, state $state"
+export NODE_PATH="$npmdir/node_modules"
+status=0
+INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" INTEROP_STATE="$state" INTEROP_PORT="$port" \
+  timeout 300 node --test-reporter=spec "$here/clients.test.js" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
+  echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-error.log"
+fi
+exit "$status"
