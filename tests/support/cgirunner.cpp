@@ -65,10 +65,9 @@ struct Pipe {
 
 std::string CgiResult::describeend() const {
   if (!started) return "not started: " + error;
-  std::string s;
-  if (timedout) s = "timed out and killed, ";
-  if (termsignal) return s + "ended by signal " + std::to_string(termsignal) + " (" + strsignal(termsignal) + ")";
-  return s + "exit status " + std::to_string(exitstatus);
+  if (timedout) return "no end within the time limit: killed";
+  if (termsignal) return "ended by signal " + std::to_string(termsignal) + " (" + strsignal(termsignal) + ")";
+  return "exit status " + std::to_string(exitstatus);
 }
 
 CgiResult runcgi(const std::string& program, const Environment& env, const std::string& input, int timeoutms) {

@@ -306,11 +306,12 @@ void FakeDaemon::handle(int conn) {
   // Wait for the client to close; whatever it still sends is trailing.
   // Silence waits without a deadline, until the client or stop() ends it.
   std::string trailing;
-  readsome(conn, maxpayload, stopfd, draindeadline, &trailing);
-  if (!trailing.empty()) {
-    std::lock_guard<std::mutex> g(mutex_);
-    frames_[index].trailing = std::move(trailing);
-  }
+  end = readsome(conn, maxpayload, stopfd, draindeadline, &trailing);
+  std::lock_guard<std::mutex> g(mutex_);
+  frames_[index].trailing = std::move(trailing);
+  if (end == ReadEnd::timedout)
+    frames_[index].problem = "the client kept the connection open for more than " + std::to_string(timeoutms) +
+                             " ms after the reply";
 }
 
 NoDaemon::~NoDaemon() {

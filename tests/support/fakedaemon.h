@@ -64,7 +64,7 @@ struct Frame {
   std::uint32_t reserved = 0;
   std::string payload;    // the bytes read after the header
   bool complete = false;  // header and announced payload arrived in full
-  std::string problem;    // why not complete
+  std::string problem;    // why not complete, or what went wrong after the reply
   std::string trailing;   // bytes the client sent after the announced payload
 };
 

@@ -438,7 +438,7 @@ std::string comparetext(std::string_view expected, std::string_view actual) {
   out += "  expected: " + around(expected) + "\n";
   out += "  actual:   " + around(actual) + "\n";
   out += "            " + std::string((from > 0 ? 3 : 0) + lead.size(), ' ') + "^\n";
-  out += "actual output, in case-file syntax:\n" + casetext(actual) + "\n";
+  out += "actual output, in case-file syntax:\n" + (actual.empty() ? "(nothing)" : casetext(actual)) + "\n";
   return out;
 }
 
@@ -455,12 +455,12 @@ std::string compareframes(const std::vector<ExpectedFrame>& expected, const std:
     const Frame& a = actual[i];
     if (i >= expected.size()) {
       out += head + ": not expected; got " + describeheader(a) + "\n";
-      if (!a.complete) out += "  " + a.problem + "\n";
+      if (!a.problem.empty()) out += "  " + a.problem + "\n";
       continue;
     }
     const ExpectedFrame& e = expected[i];
     std::vector<std::string> problems;
-    if (!a.complete) problems.push_back(a.problem);
+    if (!a.problem.empty()) problems.push_back(a.problem);
     if (a.command != e.command)
       problems.push_back("command " + std::to_string(a.command) + ", expected " + std::to_string(e.command));
     if (a.complete) {
@@ -501,7 +501,7 @@ std::string showframes(const std::vector<Frame>& actual, const std::vector<Expec
   std::string out;
   for (std::size_t i = 0; i < actual.size(); ++i) {
     const Frame& a = actual[i];
-    if (!a.complete) out += "# incomplete: " + a.problem + "\n";
+    if (!a.problem.empty()) out += "# " + a.problem + "\n";
     if (a.magic != kIpcMagic || a.reserved != 0 || a.length != static_cast<std::int32_t>(a.payload.size()))
       out += "# header: " + describeheader(a) + "\n";
     std::string head = "frame " + std::to_string(a.command);

@@ -142,7 +142,10 @@ std::string casetext(std::string_view bytes) {
     } else {
       appendescaped(&out, c);
     }
-    if (c == '\n') {
+    // Long one-line XML documents are broken between elements; line ends
+    // of the file are not data, so this changes nothing that is read back.
+    bool longline = out.size() - linestart >= 100 && c == '>' && i + 1 < bytes.size() && bytes[i + 1] == '<';
+    if (c == '\n' || longline) {
       out += '\n';
       linestart = out.size();
     }

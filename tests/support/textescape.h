@@ -33,8 +33,9 @@ bool parseinteger(std::string_view text, long long min, long long max, long long
 std::string visible(std::string_view bytes);
 
 // The bytes in the syntax of a case-file text section: escaped as visible()
-// does, with a line break after every \n, so that the result can be read
-// and, once checked, pasted into a case file.
+// does, with a line break after every \n and between the elements of long
+// XML lines, so that the result can be read and, once checked, pasted into
+// a case file.
 std::string casetext(std::string_view bytes);
 
 // "00 1f a0 ..." with a line break every 16 bytes, each line indented by

@@ -93,7 +93,7 @@ TEST(CaseEscapes, DecodeTheDocumentedEscapes) {
 TEST(CaseEscapes, CaseTextReadsBackAsTheSameBytes) {
   std::string bytes = "# not a comment\r\n[stdout]\n trailing blank \n\\x41 ";
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
-  bytes += "\r\n\r\nend ";
+  bytes += "\r\n<a>" + std::string(120, 'x') + "</a><b>" + std::string(120, 'y') + "</b>\r\n\r\nend ";
   std::string text = "[description]\nround trip\n[stdout]\n" + casetext(bytes) + "\n";
   GoldenCase c;
   std::string error;
@@ -498,10 +498,20 @@ TEST_F(FakeDaemonTest, RecordsBadRequestsWithoutHanging) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
   // Bytes beyond the announced payload are kept as trailing.
   EXPECT_EQ(exchange(header(kIpcMagic, 4, 2) + "abXY").bytes, header(kIpcMagic, 4, 0));
+  // A client that keeps the connection open after its reply is noted.
+  fd = connectto(kDaemonPort);
+  ASSERT_GE(fd, 0);
+  std::string req = header(kIpcMagic, 8, 0);
+  ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+  Received reply;
+  receive(fd, 16, 5000, &reply);
+  EXPECT_EQ(reply.bytes, header(kIpcMagic, 8, 0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ::close(fd);
 
   ASSERT_TRUE(daemon.settle(5000));
   std::vector<Frame> f = daemon.frames();
-  ASSERT_EQ(f.size(), 4u);
+  ASSERT_EQ(f.size(), 5u);
   EXPECT_FALSE(f[0].complete);
   EXPECT_NE(f[0].problem.find("8 of 16 header bytes"), std::string::npos) << f[0].problem;
   EXPECT_FALSE(f[1].complete);
@@ -511,6 +521,9 @@ TEST_F(FakeDaemonTest, RecordsBadRequestsWithoutHanging) {
   EXPECT_TRUE(f[3].complete);
   EXPECT_EQ(f[3].payload, "ab");
   EXPECT_EQ(f[3].trailing, "XY");
+  EXPECT_EQ(f[3].problem, "");
+  EXPECT_TRUE(f[4].complete);
+  EXPECT_NE(f[4].problem.find("kept the connection open"), std::string::npos) << f[4].problem;
 }
 
 TEST(FakeDaemonPort, TakenPortFailsAtOnceWithAMessage) {

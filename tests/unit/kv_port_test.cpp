@@ -1,6 +1,7 @@
 // The KV_ client calls against the scripted daemon on 127.0.0.1:7654: the
 // frame each call sends, what it does with the reply, and the result it
 // makes of the exchange.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -215,9 +216,9 @@ std::size_t selectoroffset(std::uint32_t code) {
 }
 
 TEST_F(KvPort, EveryCallSendsItsCodeAndSizesAndTakesItsReply) {
+  std::size_t before = 0;
   for (const Row& row : catalogue()) {
     SCOPED_TRACE(row.name);
-    const std::size_t before = frames().size();
     std::string record = pattern(row.recordsize, static_cast<int>(row.code));
     const std::string reply = pattern(static_cast<std::size_t>(row.response), static_cast<int>(row.code) + 100);
     daemon_.script(row.code, Reply::record(reply));
@@ -231,7 +232,7 @@ TEST_F(KvPort, EveryCallSendsItsCodeAndSizesAndTakesItsReply) {
     row.call(record.empty() ? nullptr : &record[0], 0x0a0b0c0d);
 
     std::vector<Frame> seen = frames();
-    ASSERT_EQ(seen.size(), before + 1) << "one exchange per call";
+    ASSERT_EQ(seen.size(), ++before) << "one exchange per call";
     const Frame& f = seen.back();
     EXPECT_TRUE(f.complete) << f.problem;
     EXPECT_EQ(f.magic, 0x13572468u);
@@ -252,6 +253,20 @@ TEST_F(KvPort, EveryCallSendsItsCodeAndSizesAndTakesItsReply) {
     } else {
       EXPECT_EQ(record, pattern(row.recordsize, static_cast<int>(row.code)));
     }
+  }
+}
+
+TEST(KvCatalogue, EveryRowOfTheClientIsCoveredAbove) {
+  // Command 255 carries a text, not a record; it has its own test below.
+  for (const kv::Command* c : kv::kCatalogue) {
+    if (c->code == 255) continue;
+    SCOPED_TRACE(c->name);
+    auto row = std::find_if(catalogue().begin(), catalogue().end(),
+                            [&](const Row& r) { return std::string(r.name) == c->name; });
+    ASSERT_NE(row, catalogue().end()) << "no test row for this command";
+    EXPECT_EQ(static_cast<int>(row->code), c->code);
+    EXPECT_EQ(row->request, c->request);
+    EXPECT_EQ(row->response, c->response);
   }
 }
 
@@ -322,18 +337,16 @@ TEST_F(KvPort, GetResultFollowsTheReply) {
       {"cut short", cut, -1, 0},
       {"closed", Reply::closeconnection(), -1, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const Case& c : cases) {  // replies are used in the order queued
     daemon_.script(20, c.reply);
     daemon_.script(204, c.reply);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ONVIF_HOSTNAME_S hostname{};
     EXPECT_EQ(KV_GetHostname(&hostname), c.c1);
     ONVIF_VIDEO_ENCODER_CONFIGURATION_S encoder{};
     EXPECT_EQ(KV_GetVideoEncoderConfigurations(&encoder), c.c6);
-    frames();
-    daemon_.stop();  // drop this case's script
-    std::string error;
-    ASSERT_TRUE(daemon_.start(&error)) << error;
   }
 }
 
@@ -360,22 +373,20 @@ TEST_F(KvPort, ProfileResultsReadTokenAndNameOfTheReply) {
       {"neither, configurations filled", 4, 68, -1, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
     std::string reply = pattern(2572, 9);
     if (c.token) reply[c.token] = 0;
     if (c.name2) reply[c.name2] = 0;
     daemon_.script(96, Reply::record(reply));
     daemon_.script(98, Reply::record(reply));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ONVIF_PROFILES_S sent{};
     std::strcpy(sent.token, "sent");  // replaced by the reply
     std::strcpy(sent.Name, "sent");
     ONVIF_PROFILES_S second = sent;
     EXPECT_EQ(KV_GetProfiles(&sent), c.getprofiles);
     EXPECT_EQ(KV_GetProfile(&second), c.getprofile);
-    frames();
-    daemon_.stop();
-    std::string error;
-    ASSERT_TRUE(daemon_.start(&error)) << error;
   }
 }
 
@@ -469,19 +480,16 @@ TEST_F(KvPort, StreamUriLongTextsAreCutToFitTheField) {
     std::size_t received;  // characters the daemon sends in Uri (64: the field full, unterminated)
     std::size_t kept;
   };
-  for (Case c : std::vector<Case>{{56, 56}, {57, 56}, {63, 56}, {64, 56}}) {
+  const std::vector<Case> cases = {{1, 1}, {56, 56}, {57, 56}, {63, 56}, {64, 56}};
+  auto text = [](std::size_t n) { return std::string(n - 1, 'a') + "Z"; };
+  for (Case c : cases) daemon_.script(116, Reply::record(bytesof(urireply(text(c.received)))));
+  for (Case c : cases) {
     SCOPED_TRACE(c.received);
-    const std::string text = std::string(c.received - 1, 'a') + "Z";
-    daemon_.script(116, Reply::record(bytesof(urireply(text))));
     ONVIF_STREAM_URI_S rec{};
     EXPECT_EQ(KV_GetStreamUri("TCP", &rec), 0);
     const std::string uri = bytesof(rec).substr(0, 64);
-    EXPECT_EQ(uri, "rtsp://" + text.substr(0, c.kept) + std::string(64 - 7 - c.kept, '\0'));
+    EXPECT_EQ(uri, "rtsp://" + text(c.received).substr(0, c.kept) + std::string(64 - 7 - c.kept, '\0'));
     EXPECT_EQ(rec.InvalidAfterConnect, 1) << "nothing spills past the field";
-    frames();
-    daemon_.stop();
-    std::string error;
-    ASSERT_TRUE(daemon_.start(&error)) << error;
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <cstring>
 #include <random>
 #include <string>
@@ -74,6 +75,16 @@ struct Seen {
   Bytes request;           // the header and the payload it announced
   std::size_t extra = 0;   // bytes after that, until the client closed
 };
+
+// Descriptors open in this process: every exchange must close its socket.
+std::size_t openfds() {
+  std::size_t n = 0;
+  for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
 
 bool waitfor(int fd, short events, int ms) {
   pollfd p{fd, events, 0};
@@ -185,6 +196,7 @@ TEST_F(TransportPort, RepliesAreJudgedByMagicLengthAndCompleteness) {
       {"header cut short", Bytes{0x68, 0x24, 0x57, 0x13, 5, 0, 0}, true, 0, 0, 0},
       {"closed without a reply", {}, true, 0, 0, 0},
   };
+  const std::size_t fds = openfds();
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.name);
     seen_ = Seen{};
@@ -200,6 +212,7 @@ TEST_F(TransportPort, RepliesAreJudgedByMagicLengthAndCompleteness) {
     Bytes expected = concat(first(c.inbuffer), Bytes(64 - c.inbuffer, 0xaa));
     EXPECT_EQ(buffer, expected);
   }
+  EXPECT_EQ(openfds(), fds) << "a socket was left open";
 }
 
 TEST_F(TransportPort, HeaderIsLittleEndianAndOnlyTheHeaderGoesOutWithoutPayload) {
@@ -247,6 +260,9 @@ TEST_F(TransportPort, NothingListeningGivesMinus3) {
   Bytes buffer(72);
   EXPECT_EQ(ipcrequest(20, nullptr, 0, buffer.data(), 72), -3);
   EXPECT_EQ(ipcrequest(21, record.data(), 72, nullptr, 0), -3);
+  const std::size_t fds = openfds();
+  for (int i = 0; i < 10; ++i) ipcrequest(20, nullptr, 0, buffer.data(), 72);
+  EXPECT_EQ(openfds(), fds) << "a socket was left open";
 }
 
 TEST_F(TransportPort, PeerClosingBeforeReadingIsAnErrorResultNotSigpipe) {
