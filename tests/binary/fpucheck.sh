@@ -47,6 +47,10 @@ for file in "$@"; do
       for (f in seen) printf "allowed: %s (%d, selected at run time)\n", f, seen[f] > "/dev/stderr"
       exit bad > 0
     }') || { echo "$file: floating-point, coprocessor or divide instructions:"; echo "$report"; status=1; continue; }
-  echo "$file: no floating-point, coprocessor or divide instruction${mode/#program/ outside the listed library routines}"
+  if [ "$mode" = program ]; then
+    echo "$file: no floating-point, coprocessor or divide instruction outside the listed library routines"
+  else
+    echo "$file: no floating-point, coprocessor or divide instruction"
+  fi
 done
 exit $status
