@@ -32,10 +32,8 @@ void clearpair(Request& r) {
   soapxml::copyfield(r.contenttype, kDefaultContentType);
 }
 
-}  // namespace
-
-Outcome handlepair(Request& r, const char* name, const char* value) {
-  clearpair(r);
+// handlepair on a Request that is already clean.
+Outcome dispatchpair(Request& r, const char* name, const char* value) {
   // The request text is the name followed directly by the value, cut to what
   // the buffer holds; the operation is still chosen from the whole value.
   soapxml::Writer text(r.text);
@@ -58,14 +56,26 @@ Outcome handlepair(Request& r, const char* name, const char* value) {
   return routedhandler(*op, std::string_view(r.text))(r);
 }
 
+}  // namespace
+
+Outcome handlepair(Request& r, const char* name, const char* value) {
+  clearpair(r);
+  return dispatchpair(r, name, value);
+}
+
 int run(Request& r) {
-  std::memset(&r, 0, sizeof r);
+  // r arrives zero-filled, so after the Content-Type line it is as clean
+  // as clearpair leaves it: the first pair needs no clearing, and the
+  // ~50 KB of buffers are neither written nor paged in before a handler
+  // uses them.
   soapxml::copyfield(r.contenttype, kDefaultContentType);
   char** pairs = getcgivars();
   Outcome outcome = Outcome::respond;
   if (pairs != nullptr) {
     for (std::size_t i = 0; pairs[2 * i] != nullptr && pairs[2 * i + 1] != nullptr; ++i) {
-      outcome = handlepair(r, pairs[2 * i], pairs[2 * i + 1]);
+      const char* name = pairs[2 * i];
+      const char* value = pairs[2 * i + 1];
+      outcome = i == 0 ? dispatchpair(r, name, value) : handlepair(r, name, value);
       if (outcome != Outcome::nextpair) break;
     }
   }

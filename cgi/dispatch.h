@@ -9,7 +9,8 @@ namespace cgi {
 inline constexpr const char kDefaultContentType[] = "Content-Type: text/xml; charset=UTF-8\r\n";
 
 // Handles one CGI request with the given storage and returns the process
-// exit status (always 0).
+// exit status (always 0).  r must be zero-filled, as a Request of static
+// storage is before its first use: run() does not clear it again.
 int run(Request& r);
 
 // Handles one pair: rebuilds the request text, finds the operation and runs

@@ -549,7 +549,13 @@ TEST(NoDaemonPort, ConnectionsAreRefused) {
 
 // ---- CGI runner --------------------------------------------------------------
 
-const char* const kSelf = "/proc/self/exe";
+// This program, run again as the child: under an emulator the build names a
+// script that starts it there (ONVIF_TEST_SELF), since /proc/self/exe is the
+// emulator's own file.
+const char* const kSelf = [] {
+  const char* self = std::getenv("ONVIF_TEST_SELF");
+  return self != nullptr && *self != 0 ? self : "/proc/self/exe";
+}();
 
 TEST(CgiRunner, PassesExactlyTheGivenEnvironment) {
   CgiResult r = runcgi(kSelf, {{"FIXTURES_CHILD", "env"}, {"QUERY_STRING", "a=1&&b=2"}, {"EMPTY", ""}}, "", 10000);
