@@ -150,6 +150,9 @@ TEST_F(State, AKilledDaemonLeavesTheOldOrTheNewState) {
   std::mt19937 random(20240501);
   int acknowledged = -1;
   int sent = 0;
+  // What the file held after the previous restart: the state a round that
+  // acknowledges nothing must leave, unless its write in flight got through.
+  std::string previous = "ipc-2000";
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::atomic<bool> stop{false};
@@ -170,6 +173,7 @@ TEST_F(State, AKilledDaemonLeavesTheOldOrTheNewState) {
     daemon_.kill();
     stop = true;
     writer.join();
+    const bool ackedthisround = lastack != acknowledged;
     acknowledged = lastack;
     sent = inflight + 1;
 
@@ -177,12 +181,11 @@ TEST_F(State, AKilledDaemonLeavesTheOldOrTheNewState) {
     ONVIF_HOSTNAME_S now{};
     ASSERT_EQ(KV_GetHostname(&now), 0);
     const std::string name = str(now.Name);
-    const std::string old = "name-" + std::to_string(acknowledged) + "-" + std::string(40, 'x');
+    const std::string old =
+        ackedthisround ? "name-" + std::to_string(acknowledged) + "-" + std::string(40, 'x') : previous;
     const std::string fresh = "name-" + std::to_string(inflight) + "-" + std::string(40, 'x');
-    if (acknowledged < 0)
-      EXPECT_TRUE(name == "ipc-2000" || name == fresh) << name;
-    else
-      EXPECT_TRUE(name == old || name == fresh) << name << " after " << old;
+    EXPECT_TRUE(name == old || name == fresh) << name << " after " << old;
+    previous = name;
   }
   EXPECT_GT(acknowledged, 0) << "the writer got through";
 }
