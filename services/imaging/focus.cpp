@@ -17,7 +17,6 @@ using cgi::Request;
 constexpr const char kMoveResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START "<tds:MoveResponse></tds:MoveResponse>" SOAP_END CRLF;
 
-#define RANGE "<tt:Min>%d</tt:Min><tt:Max>%d</tt:Max>"
 constexpr const char kGetMoveOptionsResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START
     "<tds:GetMoveOptionsResponse><tt:MoveOptions VideoSourceToken=\"%s\">"
@@ -25,7 +24,6 @@ constexpr const char kGetMoveOptionsResponse[] =
     "<tt:Relative><tt:Distance>" RANGE "</tt:Distance><tt:Speed>" RANGE "</tt:Speed></tt:Relative>"
     "<tt:Continuous><tt:Speed>" RANGE "</tt:Speed></tt:Continuous>"
     "</tt:MoveOptions></tds:GetMoveOptionsResponse>" SOAP_END CRLF;
-#undef RANGE
 
 constexpr const char kStopResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START "<tds:StopResponse></tds:StopResponse>" SOAP_END CRLF;

@@ -23,7 +23,6 @@ constexpr const char kGetImagingSettingsResponse[] =
 constexpr const char kSetImagingSettingsResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START "<tds:SetImagingSettingsResponse></tds:SetImagingSettingsResponse>" SOAP_END CRLF;
 
-#define RANGE "<tt:Min>%d</tt:Min><tt:Max>%d</tt:Max>"
 constexpr const char kGetOptionsResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START
     "<tds:GetOptionsResponse><tt:ImagingOptions VideoSourceToken=\"%s\">"
@@ -50,7 +49,6 @@ constexpr const char kGetOptionsResponse[] =
     "<tt:WideDynamicRange><tt:Mode>%s</tt:Mode><tt:Level>" RANGE "</tt:Level></tt:WideDynamicRange>"
     "<tt:WhiteBalance><tt:Mode>%s</tt:Mode><tt:YrGain>" RANGE "</tt:YrGain><tt:YbGain>" RANGE "</tt:YbGain>"
     "</tt:WhiteBalance></tt:ImagingOptions></tds:GetOptionsResponse>" SOAP_END CRLF;
-#undef RANGE
 
 }  // namespace
 

@@ -8,6 +8,9 @@
 #include "cgi/params.h"
 #include "soapxml/writer.h"
 
+// A range of the options documents: minimum, then maximum.
+#define RANGE "<tt:Min>%d</tt:Min><tt:Max>%d</tt:Max>"
+
 namespace imaging {
 
 // A text value, cut to the field.

@@ -17,8 +17,6 @@ using cgi::Outcome;
 using cgi::Request;
 using soapxml::fieldstr;
 
-#define MEDIA_DOCUMENT(content) ENVELOPE_MEDIA SOAP_BODY_START content SOAP_END CRLF
-#define MEDIA_EMPTY(element) MEDIA_DOCUMENT("<" element "></" element ">")
 
 // The audio source token goes out twice: as the tt:DeviceEntity element the
 // camera has always printed, and as the token attribute that an audio

@@ -52,6 +52,13 @@ inline bool readtext(cgi::Request& r, const char* name, char (&field)[N], const 
 // The value as a number (atoi semantics), 0 when it is missing.
 int readnumber(cgi::Request& r, const char* name, const char* path = nullptr);
 
+// ---- documents -------------------------------------------------------------------
+
+// A whole media document around its response element, and one whose
+// response element is empty.
+#define MEDIA_DOCUMENT(content) ENVELOPE_MEDIA SOAP_BODY_START content SOAP_END CRLF
+#define MEDIA_EMPTY(element) MEDIA_DOCUMENT("<" element "></" element ">")
+
 // ---- fragments -------------------------------------------------------------------
 
 // The multicast group of both encoder configurations: Port before TTL and
