@@ -11,7 +11,7 @@ namespace {
 void putcut(char* dest, std::size_t capacity, std::size_t* len, std::string_view s) {
   std::size_t room = capacity - 1 - *len;
   std::size_t n = s.size() < room ? s.size() : room;
-  std::memcpy(dest + *len, s.data(), n);
+  if (n > 0) std::memcpy(dest + *len, s.data(), n);
   *len += n;
   dest[*len] = 0;
 }

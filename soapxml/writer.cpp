@@ -9,7 +9,7 @@ bool Writer::put(std::string_view s) {
     truncated_ = true;
     return false;
   }
-  std::memcpy(buf_ + len_, s.data(), s.size());
+  if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
   len_ += s.size();
   buf_[len_] = 0;
   return true;
@@ -49,7 +49,7 @@ int formatinto(char* buf, std::size_t cap, const char* fmt, ...) {
 void copyfield(char* field, std::size_t width, std::string_view text) {
   if (width == 0) return;
   std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
-  std::memcpy(field, text.data(), n);
+  if (n > 0) std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, width - n);
 }
 

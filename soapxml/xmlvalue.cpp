@@ -22,9 +22,10 @@ bool join(char* buf, std::size_t cap, std::string_view a, std::string_view b, st
           std::string_view* out) {
   std::size_t n = a.size() + b.size() + c.size();
   if (n >= cap) return false;
-  std::memcpy(buf, a.data(), a.size());
-  std::memcpy(buf + a.size(), b.data(), b.size());
-  std::memcpy(buf + a.size() + b.size(), c.data(), c.size());
+  // Empty views may carry no pointer at all: copy only what is there.
+  if (!a.empty()) std::memcpy(buf, a.data(), a.size());
+  if (!b.empty()) std::memcpy(buf + a.size(), b.data(), b.size());
+  if (!c.empty()) std::memcpy(buf + a.size() + b.size(), c.data(), c.size());
   buf[n] = 0;
   *out = std::string_view(buf, n);
   return true;
@@ -186,7 +187,7 @@ int getxmlvalue(const char* text, const char* path, const char* name, char* valu
     found = window.substr(open + 1, close - open - 1);
   }
   if (found.size() >= static_cast<std::size_t>(capacity)) return kXmlTooLong;
-  std::memcpy(value, found.data(), found.size());
+  if (!found.empty()) std::memcpy(value, found.data(), found.size());
   return static_cast<int>(found.size());
 }
 
