@@ -1,9 +1,12 @@
 # Entry points for people and CI.  See README.md.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS = intake_fuzz xmlvalue_fuzz request_fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build test test-plain test-asan deps clean
+.PHONY: all build test test-plain test-asan test-fuzz fuzz fuzz-build deps clean
 
 all: build
 
@@ -25,9 +28,31 @@ test-asan:
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
+# The fuzz targets, built with clang; see fuzz/CMakeLists.txt.
+fuzz-build:
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DONVIF_WERROR=ON -DONVIF_FUZZ=ON -DONVIF_TESTS=OFF -DONVIF_STATIC=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+# Each target for a fixed number of runs from its committed corpus.
+test-fuzz: fuzz-build
+	ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS)
+
+# Each target for FUZZ_SECONDS, one after the other.  What they find is kept
+# in $(BUILD_FUZZ)/corpus/<target>; fuzz/corpus/<target> is only read.
+fuzz: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD_FUZZ)/corpus/$$t; \
+	  dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  $(BUILD_FUZZ)/bin/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $$dict \
+	    -artifact_prefix=$(BUILD_FUZZ)/ $(BUILD_FUZZ)/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
+
 test: deps
 	$(MAKE) test-plain
 	$(MAKE) test-asan
+	$(MAKE) test-fuzz
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
