@@ -14,7 +14,9 @@
 
 namespace {
 const char* const kMethods[] = {"GET", "HEAD", "POST", "post", "PUT", nullptr};
-}
+stdinfeed::Variable requestmethod("REQUEST_METHOD"), querystring("QUERY_STRING"),
+    contentlength("CONTENT_LENGTH");
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   stdinfeed::install();
@@ -35,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   if (set && cgi::atoisat(length.c_str()) > (1 << 20)) return -1;
 
   const std::string m = method != nullptr ? method : "";
-  stdinfeed::setorunset("REQUEST_METHOD", method != nullptr ? &m : nullptr);
-  stdinfeed::setorunset("QUERY_STRING", set ? &query : nullptr);
-  stdinfeed::setorunset("CONTENT_LENGTH", set ? &length : nullptr);
+  requestmethod.set(method != nullptr ? &m : nullptr);
+  querystring.set(set ? &query : nullptr);
+  contentlength.set(set ? &length : nullptr);
   stdinfeed::feed(body.data(), body.size());
 
   heaptrack::begin();

@@ -14,7 +14,8 @@
 
 namespace {
 cgi::Request request;  // as in the CGI: one Request for the whole process
-}
+stdinfeed::Variable contentlength("CONTENT_LENGTH");
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   stdinfeed::install();
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   replysource::reset(data + (size - rest), rest);
 
   const std::string length = std::to_string(body.size());
-  setenv("CONTENT_LENGTH", length.c_str(), 1);
+  contentlength.set(&length);
   stdinfeed::feed(body.data(), body.size());
 
   heaptrack::begin();

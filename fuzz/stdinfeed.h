@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace stdinfeed {
@@ -29,11 +30,25 @@ inline void feed(const void* data, std::size_t size) {
   if (std::fseek(stdin, 0, SEEK_SET) != 0) std::abort();
 }
 
-inline void setorunset(const char* name, const std::string* value) {
-  if (value == nullptr)
-    unsetenv(name);
-  else
-    setenv(name, value->c_str(), 1);
-}
+// An environment variable in storage of its own, reused for every input:
+// setenv keeps every value it was ever given, which over millions of
+// inputs grows without bound.
+class Variable {
+ public:
+  explicit Variable(const char* name) : name_(name) {}
+  // Sets the value (cut to the storage), or removes the variable for nullptr.
+  void set(const std::string* value) {
+    unsetenv(name_.c_str());
+    if (value == nullptr) return;
+    std::string text = name_ + "=" + value->substr(0, kCapacity - name_.size() - 2);
+    std::memcpy(storage_, text.c_str(), text.size() + 1);
+    putenv(storage_);
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = (1 << 16) + 256;
+  std::string name_;
+  char storage_[kCapacity];
+};
 
 }  // namespace stdinfeed
