@@ -2,11 +2,14 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_ARM  ?= build-arm
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_TARGETS = intake_fuzz xmlvalue_fuzz request_fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PORT       ?= 8080
 ARM_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
 
-.PHONY: all build arm test test-plain test-asan test-arm bench deps clean run
+.PHONY: all build arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench deps clean run
 
 all: build
 
@@ -40,10 +43,32 @@ test-arm:
 	cmake --build $(BUILD_ARM) -j $(JOBS)
 	ctest --test-dir $(BUILD_ARM) --output-on-failure -j $(JOBS)
 
+# The fuzz targets, built with clang; see fuzz/CMakeLists.txt.
+fuzz-build:
+	cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DONVIF_WERROR=ON -DONVIF_FUZZ=ON -DONVIF_TESTS=OFF -DONVIF_STATIC=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+# Each target for a fixed number of runs from its committed corpus.
+test-fuzz: fuzz-build
+	ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS)
+
+# Each target for FUZZ_SECONDS, one after the other.  What they find is kept
+# in $(BUILD_FUZZ)/corpus/<target>; fuzz/corpus/<target> is only read.
+fuzz: fuzz-build
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD_FUZZ)/corpus/$$t; \
+	  dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  $(BUILD_FUZZ)/bin/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 $$dict \
+	    -artifact_prefix=$(BUILD_FUZZ)/ $(BUILD_FUZZ)/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
+
 test: deps
 	$(MAKE) test-plain
 	$(MAKE) test-asan
 	$(MAKE) test-arm
+	$(MAKE) test-fuzz
 
 # Cost of one request, next to a no-op CGI (bench/README.md).  Short runs;
 # results under bench/results/.
@@ -56,4 +81,4 @@ run:
 	@PORT=$(PORT) BUILD=$(BUILD) scripts/run.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM) $(BUILD_FUZZ)

@@ -1,0 +1,93 @@
+#include "fuzz/replysource.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "ipc/transport.h"
+
+namespace {
+
+const unsigned char* next = nullptr;
+std::size_t left = 0;
+std::size_t count = 0;
+
+std::uint32_t le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Copies up to wanted bytes of the stream into out; returns how many.
+std::size_t take(void* out, std::size_t wanted) {
+  std::size_t n = wanted < left ? wanted : left;
+  if (n > 0) std::memcpy(out, next, n);
+  next += n;
+  left -= n;
+  return n;
+}
+
+}  // namespace
+
+namespace replysource {
+
+void reset(const unsigned char* data, std::size_t size) {
+  next = data;
+  left = size;
+  count = 0;
+}
+
+std::size_t exchanges() { return count; }
+
+}  // namespace replysource
+
+namespace ipc {
+std::int64_t monotonicms() { return 0; }
+}  // namespace ipc
+
+int ipcrequest(int, const void* request, int requestlength, void* response, int capacity) {
+  if (requestlength >= ipc::kRequestLimit || requestlength < 0) return kIpcTooLong;
+  if (requestlength > 0 && request == nullptr) return kIpcTooLong;
+  if (response == nullptr) capacity = 0;
+  ++count;
+
+  // The whole request record is read, as the real transport sends it, and
+  // the whole response capacity is touched, as a real read may fill it:
+  // the sanitizer sees a record smaller than its stated size either way.
+  volatile unsigned char sink = 0;
+  for (int i = 0; i < requestlength; ++i) sink = sink + static_cast<const unsigned char*>(request)[i];
+  for (int i = 0; i < capacity; ++i) sink = sink + static_cast<volatile unsigned char*>(response)[i];
+  (void)sink;
+
+  unsigned char kind = 0;
+  if (take(&kind, 1) == 0) return kIpcNoConnection;
+  switch (kind % 8) {
+    case 0:
+    case 1: {
+      if (capacity <= 0) return kIpcNoResponse;  // a payload where none fits: refused unread
+      std::size_t got = take(response, static_cast<std::size_t>(capacity));
+      return got == static_cast<std::size_t>(capacity) ? capacity : kIpcNoResponse;
+    }
+    case 2:
+    case 3: {
+      unsigned char header[ipc::kHeaderSize] = {};
+      if (take(header, sizeof header) != sizeof header) return kIpcNoResponse;
+      if (le32(header + ipc::kMagicOffset) != ipc::kMagic) return kIpcNoResponse;
+      const std::int32_t length = static_cast<std::int32_t>(le32(header + ipc::kLengthOffset));
+      if (length <= 0 || length > capacity) return kIpcNoResponse;
+      std::size_t got = take(response, static_cast<std::size_t>(length));
+      return got == static_cast<std::size_t>(length) ? length : kIpcNoResponse;
+    }
+    case 4:
+      return kIpcNoResponse;
+    case 5:
+      return kIpcNoConnection;
+    case 6:
+      return kIpcHeaderNotSent;
+    default:
+      return kIpcPayloadNotSent;
+  }
+}
+
+// The socket helpers are part of the transport's interface; nothing in the
+// CGI above the transport calls them.
+int ipcsendall(int, const void*, int, std::int64_t) { return -1; }
+int ipcrecvall(int, void*, int, int, std::int64_t) { return -1; }
