@@ -29,8 +29,10 @@ namespace {
 using testsupport::CgiResult;
 using testsupport::Environment;
 
-// The CGI is built next to the tests.
+// The CGI as the build names it (in the camera's build, its launcher under
+// the emulator); by default the one built next to the tests.
 std::string cgiprogram() {
+  if (const char* path = std::getenv("ONVIF_TEST_CGI")) return path;
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return {};
