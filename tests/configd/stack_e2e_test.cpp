@@ -159,14 +159,13 @@ class Stack : public ConfigdTest {
     std::vector<std::string> expect;
   };
 
-  // Runs the steps in order; skips when one answers the default fault.
+  // Runs the steps in order; the default fault is never an answer here.
   void check(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
       SCOPED_TRACE(step.operation);
       const HttpResponse r = post(port_, envelope(step.operation));
       ASSERT_EQ(r.status, 200) << r.headers << r.body;
-      if (r.body.find(kDefaultFault) != std::string::npos)
-        GTEST_SKIP() << "not built on this branch yet (default fault): " << step.operation;
+      EXPECT_EQ(r.body.find(kDefaultFault), std::string::npos) << "the default fault\n" << r.body;
       for (const std::string& e : step.expect) EXPECT_NE(r.body.find(e), std::string::npos) << e << "\n" << r.body;
     }
   }
