@@ -437,28 +437,28 @@ Outcome GetIPAddressFilter(Request& r) {
   return Outcome::respond;
 }
 
-Outcome SetIPAddressFilter(Request& r) {
+namespace {
+// Set, Add and Remove send the filter of the request with their own command
+// and answer their empty response.
+Outcome sendfilter(Request& r, int (*send)(const ONVIF_IPADDRESS_FILTER_S*), const char* response) {
   ONVIF_IPADDRESS_FILTER_S f;
   readfilter(r, &f);
-  KV_SetIPAddressFilter(&f);
-  copyfield(r.response, kSetIPAddressFilterResponse);
+  send(&f);
+  copyfield(r.response, response);
   return Outcome::respond;
+}
+}  // namespace
+
+Outcome SetIPAddressFilter(Request& r) {
+  return sendfilter(r, KV_SetIPAddressFilter, kSetIPAddressFilterResponse);
 }
 
 Outcome AddIPAddressFilter(Request& r) {
-  ONVIF_IPADDRESS_FILTER_S f;
-  readfilter(r, &f);
-  KV_AddIPAddressFilter(&f);
-  copyfield(r.response, kAddIPAddressFilterResponse);
-  return Outcome::respond;
+  return sendfilter(r, KV_AddIPAddressFilter, kAddIPAddressFilterResponse);
 }
 
 Outcome RemoveIPAddressFilter(Request& r) {
-  ONVIF_IPADDRESS_FILTER_S f;
-  readfilter(r, &f);
-  KV_RemoveIPAddressFilter(&f);
-  copyfield(r.response, kRemoveIPAddressFilterResponse);
-  return Outcome::respond;
+  return sendfilter(r, KV_RemoveIPAddressFilter, kRemoveIPAddressFilterResponse);
 }
 
 }  // namespace device
