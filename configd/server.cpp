@@ -206,6 +206,27 @@ bool Server::exchange(int fd, std::string* line) {
                 : "dropped: header cut short after " + std::to_string(got) + " bytes (" + readproblem(h) + ")";
     return false;
   }
+  const kv::Command* row = checkheader(header, line);
+  if (row == nullptr) return false;
+  std::string payload(static_cast<std::size_t>(row->request), '\0');
+  if (!payload.empty()) {
+    const Read r = readexact(fd, reinterpret_cast<unsigned char*>(&payload[0]), payload.size(), deadline, &got);
+    if (r != Read::complete) {
+      *line = "refused: " + shortname(*row) + " cut short after " + std::to_string(got) + " of " +
+              std::to_string(row->request) + " bytes (" + readproblem(r) + ")";
+      return false;
+    }
+  }
+  std::string reply;
+  if (!answer(*row, std::move(payload), &reply, line)) return false;
+  if (!sendall(fd, reply, monotonicms() + options_.timeoutms)) {
+    *line += "; the reply could not be sent";
+    return false;
+  }
+  return true;
+}
+
+const kv::Command* Server::checkheader(const unsigned char* header, std::string* line) {
   const std::uint32_t magic = getle32(header + ipc::kMagicOffset);
   const std::uint32_t code = getle32(header + ipc::kCommandOffset);
   const std::int32_t length = static_cast<std::int32_t>(getle32(header + ipc::kLengthOffset));
@@ -213,33 +234,27 @@ bool Server::exchange(int fd, std::string* line) {
   std::snprintf(hex, sizeof hex, "0x%08x", magic);
   if (magic != ipc::kMagic) {
     *line = std::string("refused: wrong magic ") + hex;
-    return false;
+    return nullptr;
   }
   if (length < 0 || length >= ipc::kRequestLimit) {
     *line = "refused: command " + std::to_string(code) + " announces " + std::to_string(length) + " bytes";
-    return false;
+    return nullptr;
   }
   const kv::Command* row = code <= 0xffff ? kv::findcommand(static_cast<int>(code)) : nullptr;
   if (row == nullptr) {
     *line = "refused: unknown command " + std::to_string(code);
-    return false;
+    return nullptr;
   }
-  const std::string name = shortname(*row);
   if (length != row->request) {
-    *line = "refused: " + name + " with " + std::to_string(length) + " bytes (it takes " +
+    *line = "refused: " + shortname(*row) + " with " + std::to_string(length) + " bytes (it takes " +
             std::to_string(row->request) + ")";
-    return false;
+    return nullptr;
   }
-  std::string payload(static_cast<std::size_t>(length), '\0');
-  if (length > 0) {
-    const Read r = readexact(fd, reinterpret_cast<unsigned char*>(&payload[0]), payload.size(), deadline, &got);
-    if (r != Read::complete) {
-      *line = "refused: " + name + " cut short after " + std::to_string(got) + " of " + std::to_string(length) +
-              " bytes (" + readproblem(r) + ")";
-      return false;
-    }
-  }
+  return row;
+}
 
+bool Server::answer(const kv::Command& row, std::string payload, std::string* reply, std::string* line) {
+  const std::string name = shortname(row);
   Outcome outcome;
   {
     std::lock_guard<std::mutex> lock(statemutex_);
@@ -248,13 +263,13 @@ bool Server::exchange(int fd, std::string* line) {
     context.nowms = wallclockms();
     context.advertise = options_.advertise;
     try {
-      outcome = execute(work, *row, payload, context);
+      outcome = execute(work, row, payload, context);
     } catch (const std::exception& e) {
       *line = name + ": failed (" + e.what() + "), nothing changed";
       return false;
     }
-    const bool replies = row->direction == kv::Direction::get || row->direction == kv::Direction::exchange;
-    if (replies ? payload.size() != static_cast<std::size_t>(row->response) : false) {
+    const bool replies = row.direction == kv::Direction::get || row.direction == kv::Direction::exchange;
+    if (replies ? payload.size() != static_cast<std::size_t>(row.response) : false) {
       *line = name + ": reply of the wrong size, nothing changed";
       return false;
     }
@@ -269,17 +284,13 @@ bool Server::exchange(int fd, std::string* line) {
     if (outcome.changed) state_ = std::move(work);
   }
 
-  std::string reply(ipc::kHeaderSize, '\0');
-  unsigned char* r = reinterpret_cast<unsigned char*>(&reply[0]);
+  reply->assign(ipc::kHeaderSize, '\0');
+  unsigned char* r = reinterpret_cast<unsigned char*>(&(*reply)[0]);
   putle32(r + ipc::kMagicOffset, ipc::kMagic);
-  putle32(r + ipc::kCommandOffset, code);
+  putle32(r + ipc::kCommandOffset, static_cast<std::uint32_t>(row.code));
   putle32(r + ipc::kLengthOffset, static_cast<std::uint32_t>(payload.size()));
   putle32(r + ipc::kReservedOffset, 0);
-  reply += payload;
-  if (!sendall(fd, reply, monotonicms() + options_.timeoutms)) {
-    *line = name + ": " + outcome.note + "; the reply could not be sent";
-    return false;
-  }
+  *reply += payload;
   *line = name + ": " + outcome.note;
   return true;
 }

@@ -44,6 +44,18 @@ class Server {
   // One line on standard error, whole, whatever the threads do.
   static void log(const std::string& line);
 
+  // The frame handling, without the socket (exchange() below reads the
+  // frame and sends the reply around these two).
+  //
+  // The command a 16-byte header names, when the header is acceptable;
+  // nullptr and the refusal's log line otherwise.
+  static const kv::Command* checkheader(const unsigned char* header, std::string* line);
+  // Runs an accepted command with its request payload (exactly its request
+  // size) on the state and saves the state file if it changed.  true with
+  // the whole reply frame in *reply; false when nothing may be sent (the
+  // state is then untouched).  *line is the log line either way.
+  bool answer(const kv::Command& row, std::string payload, std::string* reply, std::string* line);
+
  private:
   void serve(int fd);
   bool exchange(int fd, std::string* line);

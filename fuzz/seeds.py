@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of every fuzz target from the golden cases.
 
-Run from the top of the tree: python3 fuzz/seeds.py.  Each case gives one
-seed per target, in that target's input layout (see the target sources).
+Run from the top of the tree: python3 fuzz/seeds.py [TARGET...].  Each case
+gives one seed per target, in that target's input layout (see the target
+sources); configd_fuzz's seeds come from the command catalogue instead.
+Naming targets writes only theirs.
 """
 import glob
 import hashlib
 import os
 import re
+import sys
+
+ONLY = sys.argv[1:]
 
 
 def unescape(text):
@@ -47,6 +52,8 @@ def fdpstring(data):
 
 
 def write(target, data):
+    if ONLY and target not in ONLY:
+        return
     folder = os.path.join('fuzz', 'corpus', target)
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, hashlib.sha1(data).hexdigest()[:16]), 'wb') as f:
@@ -82,3 +89,31 @@ for case in sorted(glob.glob('tests/golden/cases/*/*.case')):
         write('request_fuzz', fdpstring(body) + (b'\x00' + b'x' * 4096) * 2)
         write('request_fuzz', fdpstring(body) + b'\x02' + b'\x00' * 8 + (16).to_bytes(4, 'little') + b'\x00' * 4)
         write('request_fuzz', fdpstring(body) + b'\x02' + MAGIC + b'\x00' * 4 + (-1).to_bytes(4, 'little', signed=True) + b'\x00' * 4)
+
+
+# configd_fuzz: frames back to back (fuzz/configd_fuzz.cpp).
+def frame(code, payload=b'', magic=MAGIC, length=None):
+    n = len(payload) if length is None else length
+    return magic + code.to_bytes(4, 'little') + n.to_bytes(4, 'little', signed=True) + b'\x00' * 4 + payload
+
+
+CATALOGUE = re.findall(r'Command \w+\{"KV_(\w+)", (\d+), D::(\w+), (\d+), (\d+)\}',
+                       open('ipc/catalogue.h', encoding='utf-8').read())
+gets = b''
+for name, code, direction, request, response in CATALOGUE:
+    code, request = int(code), int(request)
+    if request == 0:
+        gets += frame(code)
+    else:
+        # Every command that takes a record: all zeros, then all 'x' (texts
+        # without their zero).
+        write('configd_fuzz', frame(code, b'\x00' * request))
+        write('configd_fuzz', frame(code, b'x' * request))
+write('configd_fuzz', gets)
+hostname = (0).to_bytes(4, 'little') + b'cam1'.ljust(68, b'\x00')
+write('configd_fuzz', frame(21, hostname) + frame(20))
+write('configd_fuzz', frame(20, magic=b'\x00\x00\x00\x00'))   # wrong magic
+write('configd_fuzz', frame(20)[:8])                              # header cut short
+write('configd_fuzz', frame(21, hostname)[:40])                   # payload cut short
+write('configd_fuzz', frame(21, length=-1) + frame(21, length=4096) + frame(21, length=71))
+write('configd_fuzz', frame(9999) + frame(20))                    # unknown command, then a good one

@@ -1,9 +1,12 @@
 // configd's state file: kept across restarts, refused when damaged, never
 // left broken by a daemon killed while it writes.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -141,6 +144,66 @@ TEST_F(State, ADamagedStateFileIsRefusedAndKept) {
 
   writefile(statepath(), good);
   startdaemon();
+}
+
+// A save that cannot be written: the command is refused (no reply), the
+// daemon says why, and both the file and what the daemon answers stay as
+// they were.
+class Saves : public ConfigdTest {
+ protected:
+  void expectrefusedsave(const std::string& cause);
+};
+
+void Saves::expectrefusedsave(const std::string& cause) {
+  SCOPED_TRACE(cause);
+  const std::string before = state();
+  ONVIF_HOSTNAME_S old{};
+  ASSERT_EQ(KV_GetHostname(&old), 0);
+  ONVIF_HOSTNAME_S longer{};
+  put(longer.Name, "a-longer-name-than-the-built-in-one-" + std::string(24, 'y'));
+  bool closed = false;
+  EXPECT_EQ(rawexchange(7654, frame(kMagic, 21, 72, bytesof(longer)), 2000, &closed), "");
+  EXPECT_TRUE(closed) << "the connection is closed without a reply";
+  EXPECT_NE(logwith("the state cannot be saved").find("SetHostname: the state cannot be saved"),
+            std::string::npos)
+      << log();
+  EXPECT_EQ(state(), before);
+  ONVIF_HOSTNAME_S now{};
+  ASSERT_EQ(KV_GetHostname(&now), 0);
+  EXPECT_EQ(bytesof(now), bytesof(old));
+}
+
+// The disk fills during the write: the daemon may make no file larger than
+// the state file is now (a file size limit, with the signal it raises
+// ignored, so the write fails as on a full disk).
+TEST_F(Saves, AFullDiskKeepsTheOldState) {
+  ASSERT_EQ(daemon_.stop(), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(statepath().c_str(), &st), 0);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = static_cast<rlim_t>(st.st_size);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &old), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  startdaemon();  // inherits both
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  expectrefusedsave("full disk");
+  EXPECT_NE(log().find("File too large"), std::string::npos) << log();
+  EXPECT_FALSE(std::ifstream(statepath() + ".tmp").good()) << "the temporary file is left behind";
+}
+
+// The temporary file cannot be created beside the state file, as in a
+// read-only folder (a directory in its place, so that it holds for root
+// too).
+TEST_F(Saves, AnUnwritableFolderKeepsTheOldState) {
+  ASSERT_EQ(mkdir((statepath() + ".tmp").c_str(), 0755), 0);
+  expectrefusedsave("no temporary file");
+  EXPECT_NE(log().find("state.json.tmp: Is a directory"), std::string::npos) << log();
+  rmdir((statepath() + ".tmp").c_str());
 }
 
 // The daemon is killed at random moments while clients change the host
