@@ -98,7 +98,7 @@ echo "interop: stack up: lighttpd 127.0.0.1:$port, configd 127.0.0.1:7654, state
 export NODE_PATH="$npmdir/node_modules"
 status=0
 INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" INTEROP_STATE="$state" INTEROP_PORT="$port" \
-  timeout 300 node --test-reporter=spec "$here/clients.test.js" || status=$?
+  timeout 300 node --test-reporter=tap "$here/clients.test.js" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
   echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-error.log"
