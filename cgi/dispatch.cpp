@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "cgi/emission.h"
+#include "cgi/faults.h"
 #include "cgi/intake.h"
 #include "cgi/operations.h"
 #include "cgi/routing.h"
+#include "ipc/transport.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -56,6 +58,14 @@ Outcome dispatchpair(Request& r, const char* name, const char* value) {
   return routedhandler(*op, std::string_view(r.text))(r);
 }
 
+// The request-wide rules that overrule a handler's outcome: a refused
+// request value, then a failed daemon exchange.
+Outcome settle(Request& r, Outcome outcome) {
+  if (r.refusedtext != 0) return failinvalidtext(r);
+  if (ipc::exchangefailed()) return failunavailable(r);
+  return outcome;
+}
+
 }  // namespace
 
 Outcome handlepair(Request& r, const char* name, const char* value) {
@@ -69,13 +79,15 @@ int run(Request& r) {
   // ~50 KB of buffers are neither written nor paged in before a handler
   // uses them.
   soapxml::copyfield(r.contenttype, kDefaultContentType);
+  r.refusedtext = 0;
+  ipc::newrequest();
   char** pairs = getcgivars();
   Outcome outcome = Outcome::respond;
   if (pairs != nullptr) {
     for (std::size_t i = 0; pairs[2 * i] != nullptr && pairs[2 * i + 1] != nullptr; ++i) {
       const char* name = pairs[2 * i];
       const char* value = pairs[2 * i + 1];
-      outcome = i == 0 ? dispatchpair(r, name, value) : handlepair(r, name, value);
+      outcome = settle(r, i == 0 ? dispatchpair(r, name, value) : handlepair(r, name, value));
       if (outcome != Outcome::nextpair) break;
     }
   }

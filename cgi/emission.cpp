@@ -6,6 +6,7 @@
 
 #include "cgi/faults.h"
 #include "ipc/kv.h"
+#include "ipc/transport.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -76,6 +77,9 @@ void emit(Request& r, Outcome outcome) {
     // the notification that follows it must not be lost that way.  The
     // exchange is bounded, so ignoring SIGTERM for it cannot keep us alive.
     std::signal(SIGTERM, SIG_IGN);
+    // The notification is no part of the request's exchanges: it has a
+    // deadline of its own, and what it gives changes nothing.
+    ipc::newrequest();
     KV_ScopesChanged();
   }
 }

@@ -21,15 +21,31 @@ Outcome fault3(Request& r, const char* sub, const char* subsub, const char* reas
   return Outcome::fail;
 }
 
-Outcome fault2(Request& r, const char* sub, const char* reason, const char* detail) {
+namespace {
+
+Outcome fault2code(Request& r, const char* code, const char* sub, const char* reason, const char* detail) {
   FaultRecord& f = r.fault;
   std::memset(&f, 0, sizeof f);
   copyfield(f.form, kFaultForm2);
-  copyfield(f.code, kFaultCodeSender);
+  copyfield(f.code, code);
   copyfield(f.subcode, sub);
   copyfield(f.reason, reason);
   copyfield(f.detail, detail);
   return Outcome::fail;
+}
+
+}  // namespace
+
+Outcome fault2(Request& r, const char* sub, const char* reason, const char* detail) {
+  return fault2code(r, kFaultCodeSender, sub, reason, detail);
+}
+
+Outcome failunavailable(Request& r) {
+  return fault2code(r, kFaultCodeReceiver, subcode::kAction, kUnavailableReason, kUnavailableDetail);
+}
+
+Outcome failinvalidtext(Request& r) {
+  return fault2(r, subcode::kInvalidArgVal, kInvalidTextReason, kInvalidTextDetail);
 }
 
 void setdefaultfault(FaultRecord& f) {

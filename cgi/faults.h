@@ -11,11 +11,13 @@ namespace cgi {
 inline constexpr const char kFaultForm3[] = "SOAPError3";
 inline constexpr const char kFaultForm2[] = "SOAPError2";
 inline constexpr const char kFaultCodeSender[] = "env:Sender";
+inline constexpr const char kFaultCodeReceiver[] = "env:Receiver";
 
 namespace subcode {
 inline constexpr const char kOperationProhibited[] = "ter:OperationProhibited";
 inline constexpr const char kInvalidArgVal[] = "ter:InvalidArgVal";
 inline constexpr const char kInvalidArgs[] = "ter:InvalidArgs";
+inline constexpr const char kAction[] = "ter:Action";
 }  // namespace subcode
 
 namespace subsubcode {
@@ -40,6 +42,18 @@ inline constexpr const char kNoConfiguration[] = "ter:NoConfiguration";
 inline constexpr const char kDefaultReason[] = "ScopeOverwrite";
 #define DEFAULT_FAULT_DETAIL_FIRST "Scope parameter overwrites fixed device scope setting, command rejected."
 inline constexpr const char kDefaultDetail[] = DEFAULT_FAULT_DETAIL_FIRST " Temporary don't support!";
+
+// An exchange with the configuration daemon failed (ipc::exchangefailed):
+// the request is answered with this, whatever its handler ended with.
+inline constexpr const char kUnavailableReason[] = "Configuration service unavailable";
+inline constexpr const char kUnavailableDetail[] = "The camera's configuration service did not answer.";
+
+// A request value that is not well-formed XML text (cgi::admittext).
+inline constexpr const char kInvalidTextReason[] = "Invalid argument value";
+inline constexpr const char kInvalidTextDetail[] = "A value is not valid XML text.";
+
+Outcome failunavailable(Request& r);
+Outcome failinvalidtext(Request& r);
 
 // Fill the fault record (cleared first) and return Outcome::fail.
 Outcome fault3(Request& r, const char* subcode, const char* subsubcode, const char* reason,

@@ -9,10 +9,11 @@ namespace cgi {
 
 namespace {
 
-// The diagnostics go to the response stream, before any header.
+// The diagnostics go to standard error (the web server's error log):
+// standard output carries the response alone.
 void diagnostic(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
+  std::fputs(line, stderr);
+  std::fputc('\n', stderr);
 }
 
 char* copytext(const char* begin, std::size_t length) {
@@ -90,7 +91,7 @@ char** getcgivars() {
     if (got != static_cast<std::size_t>(length)) {
       // Only the bytes that arrived are shown; the rest of the buffer was never written.
       input[got] = 0;
-      std::printf("Couldn't read CGI input from STDIN.~~~ %d %s.\n", length, input);
+      std::fprintf(stderr, "Couldn't read CGI input from STDIN.~~~ %d %s.\n", length, input);
       return nullptr;
     }
     input[length] = 0;

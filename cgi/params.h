@@ -1,7 +1,10 @@
-// Reading request parameters into the value buffer.
+// Reading request parameters into the value buffer, and storing them.
 #pragma once
 
+#include <cstddef>
+
 #include "cgi/request.h"
+#include "soapxml/writer.h"
 #include "soapxml/xmlvalue.h"
 
 namespace cgi {
@@ -10,6 +13,20 @@ namespace cgi {
 // result above 0 as present.
 inline int readvalue(Request& r, const char* name, const char* path = nullptr) {
   return soapxml::getxmlvalue(r.text, path, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));
+}
+
+// Whether the value in the value buffer may go into a record text field:
+// it must be well-formed XML character data (soapxml::isxmltext).  A value
+// that is refused marks the request: it makes no further daemon exchange
+// and is answered with the invalid-text fault (cgi/faults.h) whatever its
+// handler ends with.
+bool admittext(Request& r);
+
+// Copies the value buffer into a record text field (cut to the field) when
+// admittext allows it; the field is left as it was otherwise.
+template <std::size_t N>
+inline void storetext(Request& r, char (&field)[N]) {
+  if (admittext(r)) soapxml::copyfield(field, r.valuebuf);
 }
 
 }  // namespace cgi

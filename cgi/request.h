@@ -53,6 +53,7 @@ struct Request {
   char contenttype[kContentTypeSize];
   FaultRecord fault;
   int apply;  // set by AddScopes and RemoveScopes; never cleared during the request
+  int refusedtext;  // set when a request value was refused as record text (cgi::admittext)
 };
 
 using Handler = Outcome (*)(Request&);

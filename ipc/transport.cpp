@@ -91,9 +91,27 @@ bool connectdaemon(int socket, std::int64_t deadline) {
   return error == 0;
 }
 
+// The exchange state of the current request (see ipc::newrequest).
+struct RequestExchanges {
+  bool failed;
+  bool closed;
+  std::int64_t deadline;  // 0 until the first exchange starts
+};
+RequestExchanges current{};
+
+// Marks the request's exchanges failed and passes the result on.
+int failexchange(int result) {
+  current.failed = true;
+  return result;
+}
+
 }  // namespace
 
 namespace ipc {
+
+void newrequest() { current = RequestExchanges{}; }
+bool exchangefailed() { return current.failed; }
+void closeexchanges() { current.closed = true; }
 
 std::int64_t monotonicms() {
   timespec ts{};
@@ -154,29 +172,35 @@ int ipcrecvall(int socket, void* buffer, int bufferlength, int wanted, std::int6
 int ipcrequest(int command, const void* request, int requestlength, void* response, int capacity) {
   if (requestlength >= ipc::kRequestLimit || requestlength < 0) return kIpcTooLong;
   if (requestlength > 0 && request == nullptr) return kIpcTooLong;
+  if (current.failed || current.closed) return kIpcClosed;
   if (response == nullptr) capacity = 0;
-  const std::int64_t deadline = ipc::monotonicms() + ipc::kExchangeTimeoutMs;
+  if (current.deadline == 0) current.deadline = ipc::monotonicms() + ipc::kExchangeTimeoutMs;
+  const std::int64_t deadline = current.deadline;
 
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return kIpcNoSocket;
+  if (fd < 0) return failexchange(kIpcNoSocket);
   SocketGuard guard(fd);
 
-  if (!connectdaemon(fd, deadline)) return kIpcNoConnection;
+  if (!connectdaemon(fd, deadline)) return failexchange(kIpcNoConnection);
 
   unsigned char header[ipc::kHeaderSize] = {};
   putle32(header + ipc::kMagicOffset, ipc::kMagic);
   putle32(header + ipc::kCommandOffset, static_cast<std::uint32_t>(command));
   putle32(header + ipc::kLengthOffset, static_cast<std::uint32_t>(requestlength));
   putle32(header + ipc::kReservedOffset, 0);
-  if (ipcsendall(fd, header, ipc::kHeaderSize, deadline) != ipc::kHeaderSize) return kIpcHeaderNotSent;
+  if (ipcsendall(fd, header, ipc::kHeaderSize, deadline) != ipc::kHeaderSize) return failexchange(kIpcHeaderNotSent);
   if (requestlength > 0 && ipcsendall(fd, request, requestlength, deadline) != requestlength)
-    return kIpcPayloadNotSent;
+    return failexchange(kIpcPayloadNotSent);
 
   if (ipcrecvall(fd, header, ipc::kHeaderSize, ipc::kHeaderSize, deadline) != ipc::kHeaderSize)
-    return kIpcNoResponse;
-  if (getle32(header + ipc::kMagicOffset) != ipc::kMagic) return kIpcNoResponse;
+    return failexchange(kIpcNoResponse);
+  if (getle32(header + ipc::kMagicOffset) != ipc::kMagic) return failexchange(kIpcNoResponse);
   const std::int32_t length = static_cast<std::int32_t>(getle32(header + ipc::kLengthOffset));
-  if (length <= 0 || length > capacity) return kIpcNoResponse;
-  if (ipcrecvall(fd, response, capacity, length, deadline) != length) return kIpcNoResponse;
+  if (length < 0) return failexchange(kIpcNoResponse);
+  // A header of length 0 answers; so does any header to a call that takes
+  // no record back (set and signal calls ignore a reply payload).
+  if (length == 0 || capacity == 0) return kIpcNoResponse;
+  if (length > capacity) return failexchange(kIpcNoResponse);
+  if (ipcrecvall(fd, response, capacity, length, deadline) != length) return failexchange(kIpcNoResponse);
   return length;
 }

@@ -37,15 +37,33 @@ inline constexpr int kExchangeTimeoutMs = 5000;
 // Milliseconds on the monotonic clock; deadlines are expressed in it.
 std::int64_t monotonicms();
 
+// The exchanges of one request.  An exchange has failed when the
+// connection or a send failed, no complete header with the right magic
+// arrived in time, the announced length is negative or above the response
+// capacity (of a call that receives a record), or the payload was cut
+// short; a header with length 0 is an answer.  After a failure, and after
+// closeexchanges(), every further ipcrequest of the request fails at once
+// without connecting.  All exchanges of a request share one deadline,
+// kExchangeTimeoutMs from the start of its first exchange.
+//
+// newrequest() starts a request: nothing failed, nothing closed, no
+// deadline yet.
+void newrequest();
+// Whether an exchange of the current request has failed.
+bool exchangefailed();
+// No further exchange in the current request (a refused request value).
+void closeexchanges();
+
 }  // namespace ipc
 
 // Results of ipcrequest.
-inline constexpr int kIpcNoResponse = 0;     // sent, but no usable response arrived
+inline constexpr int kIpcNoResponse = 0;     // sent, but no usable response arrived (or a header of length 0)
 inline constexpr int kIpcTooLong = -1;       // request length 4096 or more (or unusable); nothing sent
 inline constexpr int kIpcNoSocket = -2;      // the socket cannot be created
 inline constexpr int kIpcNoConnection = -3;  // the daemon cannot be reached
 inline constexpr int kIpcHeaderNotSent = -4;
 inline constexpr int kIpcPayloadNotSent = -5;
+inline constexpr int kIpcClosed = -6;        // the request makes no further exchange (see newrequest)
 
 // One exchange with the daemon.  request may be null when requestlength is
 // 0; response may be null when capacity is 0.  Returns the response payload

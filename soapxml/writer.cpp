@@ -1,8 +1,56 @@
 #include "soapxml/writer.h"
 
-#include <cstdio>
+#include "soapxml/xmltext.h"
 
 namespace soapxml {
+
+namespace {
+
+// Where the template's own text stands, followed byte by byte so that an
+// inserted text is escaped for its context.  Inserted markup is whole
+// elements and leaves the state as it was.
+struct MarkupState {
+  enum { content, tag, doublequoted, singlequoted } at = content;
+
+  void follow(char c) {
+    switch (at) {
+      case content:
+        if (c == '<') at = tag;
+        break;
+      case tag:
+        if (c == '>') at = content;
+        else if (c == '"') at = doublequoted;
+        else if (c == '\'') at = singlequoted;
+        break;
+      case doublequoted:
+        if (c == '"') at = tag;
+        break;
+      case singlequoted:
+        if (c == '\'') at = tag;
+        break;
+    }
+  }
+
+  TextContext context() const {
+    if (at == doublequoted) return TextContext::doublequoted;
+    if (at == singlequoted) return TextContext::singlequoted;
+    // Between attributes only a quoted value can hold text; escape both quotes.
+    return at == tag ? TextContext::doublequoted : TextContext::content;
+  }
+};
+
+// Decimal digits of v, written backwards into the end of digits[]; returns
+// the first digit.
+char* decimal(unsigned long v, char* end) {
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return p;
+}
+
+}  // namespace
 
 bool Writer::put(std::string_view s) {
   if (s.size() >= cap_ - len_) {
@@ -16,14 +64,76 @@ bool Writer::put(std::string_view s) {
 }
 
 bool Writer::vprintf(const char* fmt, va_list ap) {
-  std::size_t room = cap_ - len_;
-  int n = std::vsnprintf(buf_ + len_, room, fmt, ap);
-  if (n < 0 || static_cast<std::size_t>(n) >= room) {
+  const std::size_t start = len_;
+  const auto fail = [&] {
+    len_ = start;
     buf_[len_] = 0;
     truncated_ = true;
     return false;
+  };
+  // Room for text, the terminating zero excluded.
+  const auto room = [&] { return cap_ - 1 - len_; };
+  const auto append = [&](std::string_view s) {
+    if (s.size() > room()) return false;
+    if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
+    len_ += s.size();
+    return true;
+  };
+
+  MarkupState state;
+  for (const char* p = fmt; *p != 0; ++p) {
+    if (*p != '%') {
+      if (!append(std::string_view(p, 1))) return fail();
+      state.follow(*p);
+      continue;
+    }
+    ++p;
+    const bool markup = *p == '-';
+    if (markup) ++p;
+    int precision = -1;
+    if (p[0] == '.' && p[1] == '*') {
+      precision = va_arg(ap, int);
+      p += 2;
+    }
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    switch (*p) {
+      case 's': {
+        const char* s = va_arg(ap, const char*);
+        if (s == nullptr) s = "";
+        const std::string_view text(s, precision >= 0 ? strnlen(s, static_cast<std::size_t>(precision)) : std::strlen(s));
+        if (markup) {
+          if (!append(text)) return fail();
+        } else {
+          const long n = escapeinto(buf_ + len_, room(), text, state.context());
+          if (n < 0) return fail();
+          len_ += static_cast<std::size_t>(n);
+        }
+        break;
+      }
+      case 'd': {
+        const int v = va_arg(ap, int);
+        const unsigned long magnitude =
+            v < 0 ? static_cast<unsigned long>(-(static_cast<long long>(v))) : static_cast<unsigned long>(v);
+        char* first = decimal(magnitude, end);
+        if (v < 0) *--first = '-';
+        if (!append(std::string_view(first, static_cast<std::size_t>(end - first)))) return fail();
+        break;
+      }
+      case 'u': {
+        char* first = decimal(va_arg(ap, unsigned), end);
+        if (!append(std::string_view(first, static_cast<std::size_t>(end - first)))) return fail();
+        break;
+      }
+      case '%':
+        if (!append("%")) return fail();
+        break;
+      default:
+        // A conversion this formatter does not know: nothing is written.
+        return fail();
+    }
   }
-  len_ += static_cast<std::size_t>(n);
+  buf_[len_] = 0;
   return true;
 }
 

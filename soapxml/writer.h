@@ -3,6 +3,16 @@
 // Every append is all or nothing: a text that does not fit whole leaves the
 // buffer as it was, sets truncated() and returns false.  The buffer always
 // stays zero-terminated, so a list can stop at the last whole entry.
+//
+// The formatter knows the conversions the templates use:
+//   %s    a text: escaped for where it stands in the template (element
+//         content or a quoted attribute value), see soapxml/xmltext.h
+//   %.*s  the same, at most the given number of bytes of it
+//   %-s   a markup fragment built before (whole elements): copied unchanged
+//   %d %u a signed or unsigned decimal
+//   %%    a percent sign
+// Any other conversion fails the append.  Texts inserted with put() are
+// copied unchanged.
 #pragma once
 
 #include <cstdarg>

@@ -77,10 +77,10 @@ Outcome GetDPAddresses(Request& r) {
 
 Outcome SetDPAddresses(Request& r) {
   ONVIF_DP_ADDRESSES_S dp{};
-  if (cgi::readvalue(r, "Type") > 0) soapxml::copyfield(dp.Type, r.valuebuf);
-  if (cgi::readvalue(r, "IPv4Address") > 0) soapxml::copyfield(dp.IPv4Address, r.valuebuf);
-  if (cgi::readvalue(r, "IPv6Address") > 0) soapxml::copyfield(dp.IPv6Address, r.valuebuf);
-  if (cgi::readvalue(r, "DNSname") > 0) soapxml::copyfield(dp.DNSname, r.valuebuf);
+  if (cgi::readvalue(r, "Type") > 0) cgi::storetext(r, dp.Type);
+  if (cgi::readvalue(r, "IPv4Address") > 0) cgi::storetext(r, dp.IPv4Address);
+  if (cgi::readvalue(r, "IPv6Address") > 0) cgi::storetext(r, dp.IPv6Address);
+  if (cgi::readvalue(r, "DNSname") > 0) cgi::storetext(r, dp.DNSname);
   KV_SetDPAddresses(&dp);
   soapxml::copyfield(r.response, kSetDPAddressesResponse);
   return Outcome::respond;

@@ -200,11 +200,11 @@ Outcome invaliddata(Request& r, const char* detail) {
 // Reads one IP address filter entry; every value is stored only when present.
 void readfilter(Request& r, ONVIF_IPADDRESS_FILTER_S* f) {
   *f = ONVIF_IPADDRESS_FILTER_S{};
-  if (cgi::readvalue(r, "Type") > 0) copyfield(f->Type, r.valuebuf);
-  if (cgi::readvalue(r, "Address", "/IPv4Address/") > 0) copyfield(f->IPv4Address.Address, r.valuebuf);
+  if (cgi::readvalue(r, "Type") > 0) cgi::storetext(r, f->Type);
+  if (cgi::readvalue(r, "Address", "/IPv4Address/") > 0) cgi::storetext(r, f->IPv4Address.Address);
   if (cgi::readvalue(r, "PrefixLength", "/IPv4Address/") > 0)
     f->IPv4Address.PrefixLength = static_cast<std::uint8_t>(cgi::atoisat(r.valuebuf));
-  if (cgi::readvalue(r, "Address", "/IPv6Address/") > 0) copyfield(f->IPv6Address.Address, r.valuebuf);
+  if (cgi::readvalue(r, "Address", "/IPv6Address/") > 0) cgi::storetext(r, f->IPv6Address.Address);
   if (cgi::readvalue(r, "PrefixLength", "/IPv6Address/") > 0) f->IPv6Address.PrefixLength = cgi::atoisat(r.valuebuf);
 }
 
@@ -229,7 +229,7 @@ Outcome SetHostname(Request& r) {
                        kHostnameRefused);
   ONVIF_HOSTNAME_S h{};
   h.FromDHCP = 0;
-  copyfield(h.Name, r.valuebuf);
+  cgi::storetext(r, h.Name);
   KV_SetHostname(&h);
   copyfield(r.response, kSetHostnameResponse);
   return Outcome::respond;
@@ -255,7 +255,7 @@ Outcome SetDNS(Request& r) {
   d.FromDHCP = 0;
   copyfield(d.SearchDomain, kDynamicDnsHost);
   copyfield(d.Type, kAddressType);
-  copyfield(d.IPv4Address, r.valuebuf);
+  cgi::storetext(r, d.IPv4Address);
   if (bad) return addressfault(r, kAddressBad);
   KV_SetDNS(&d);
   copyfield(r.response, kSetDNSResponse);
@@ -276,12 +276,12 @@ Outcome SetNTP(Request& r) {
   if (cgi::readvalue(r, "IPv4Address") < 1) return addressfault(r, kAddressMissing);
   ONVIF_NTP_S n{};
   const bool bad = !dottedaddressok(r.valuebuf);
-  copyfield(n.First.IPv4Address, r.valuebuf);
+  cgi::storetext(r, n.First.IPv4Address);
   if (bad) return addressfault(r, kAddressBad);
   if (cgi::readvalue(r, "DNSname") < 1)
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidDnsName, kDnsNameReason,
                        kDnsNameMissing);
-  copyfield(n.Second.DNSname, r.valuebuf);
+  cgi::storetext(r, n.Second.DNSname);
   n.FromDHCP = 0;
   copyfield(n.Second.Type, kAddressType);
   copyfield(n.Second.Address, kNtpFallbackAddress);
@@ -306,15 +306,15 @@ Outcome SetDynamicDNS(Request& r) {
   ONVIF_DYNAMICDNS_S d{};
   const char* detail = nullptr;
   if (cgi::readvalue(r, "Type") > 0)
-    copyfield(d.Type, r.valuebuf);
+    cgi::storetext(r, d.Type);
   else
     detail = kDynamicDNSTypeMissing;
   if (cgi::readvalue(r, "Name") > 0)
-    copyfield(d.Name, r.valuebuf);
+    cgi::storetext(r, d.Name);
   else
     detail = kDynamicDNSNameMissing;
   if (cgi::readvalue(r, "TTL") < 1) return invaliddata(r, kDynamicDNSTTLMissing);
-  copyfield(d.TTL, r.valuebuf);
+  cgi::storetext(r, d.TTL);
   if (detail != nullptr) return invaliddata(r, detail);
   KV_SetDynamicDNS(&d);
   copyfield(r.response, kSetDynamicDNSResponse);
@@ -333,7 +333,7 @@ Outcome GetNetworkInterfaces(Request& r) {
   static_assert(kIPv6Capacity <= sizeof r.scratch);
   const char* tmpl = kGetNetworkInterfacesCut;  // should the cut find nothing
   if (soapxml::getxmlvalue(kGetNetworkInterfacesTemplate, nullptr, "IPv6", r.scratch, kIPv6Capacity) >= 0 &&
-      soapxml::formatinto(r.fragment, sizeof r.fragment, "<tt:IPv6>%s</tt:IPv6>", r.scratch) > 0) {
+      soapxml::formatinto(r.fragment, sizeof r.fragment, "<tt:IPv6>%-s</tt:IPv6>", r.scratch) > 0) {
     soapxml::replaceall(kGetNetworkInterfacesTemplate, r.work, sizeof r.work, r.fragment, "");
     tmpl = r.work;
   }
@@ -365,7 +365,7 @@ Outcome SetNetworkProtocols(Request& r) {
   bool bad = false;
   if (cgi::readvalue(r, "Name") > 0 &&
       (std::strstr(r.valuebuf, "HTTP") != nullptr || std::strstr(r.valuebuf, "RTSP") != nullptr))
-    copyfield(p.Name, r.valuebuf);
+    cgi::storetext(r, p.Name);
   else
     bad = true;
   if (cgi::readvalue(r, "Enabled") > 0)
@@ -400,8 +400,8 @@ Outcome GetNetworkDefaultGateway(Request& r) {
 
 Outcome SetNetworkDefaultGateway(Request& r) {
   ONVIF_NETWORK_GATEWAY_S g{};
-  if (cgi::readvalue(r, "IPv4Address") > 0) copyfield(g.IPv4Address, r.valuebuf);
-  if (cgi::readvalue(r, "IPv6Address") > 0) copyfield(g.IPv6Address, r.valuebuf);
+  if (cgi::readvalue(r, "IPv4Address") > 0) cgi::storetext(r, g.IPv4Address);
+  if (cgi::readvalue(r, "IPv6Address") > 0) cgi::storetext(r, g.IPv6Address);
   KV_SetNetworkDefaultGateway(&g);
   copyfield(r.response, kSetNetworkDefaultGatewayResponse);
   return Outcome::respond;
@@ -419,7 +419,7 @@ Outcome GetZeroConfiguration(Request& r) {
 
 Outcome SetZeroConfiguration(Request& r) {
   ONVIF_ZERO_CONFIGURATION_S z{};
-  if (cgi::readvalue(r, "InterfaceToken") > 0) copyfield(z.InterfaceToken, r.valuebuf);
+  if (cgi::readvalue(r, "InterfaceToken") > 0) cgi::storetext(r, z.InterfaceToken);
   if (cgi::readvalue(r, "Enabled") > 0) z.Enabled = static_cast<std::uint8_t>(cgi::atoisat(r.valuebuf));
   KV_SetZeroConfiguration(&z);
   copyfield(r.response, kSetZeroConfigurationResponse);

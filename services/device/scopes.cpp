@@ -27,7 +27,7 @@ constexpr const char kGetScopesResponse[] =
     "<wsadis:RelatesTo>uuid:0d6c8883-44ea-4b5b-ad88-fbd7d6204c09 </wsadis:RelatesTo>"
     "<wsadis:To>" NS_WS_ADDRESSING_2004 "/role/anonymous</wsadis:To>"
     "<d:AppSequence InstanceId=\"1077004800\" MessageNumber=\"2\" />"
-    "</soap:Header>" SOAP_BODY_START "<tds:GetScopesResponse>%s</tds:GetScopesResponse>" SOAP_END CRLF;
+    "</soap:Header>" SOAP_BODY_START "<tds:GetScopesResponse>%-s</tds:GetScopesResponse>" SOAP_END CRLF;
 
 constexpr const char kAddScopesResponse[] =
     ENVELOPE_TDS SOAP_BODY_START "<tds:AddScopesResponse></tds:AddScopesResponse>" SOAP_END;
@@ -44,7 +44,7 @@ bool readscope(Request& r, ONVIF_SCOPE_S* scope) {
   if (cgi::readvalue(r, "ScopeItem") < 1) return false;
   *scope = ONVIF_SCOPE_S{};
   scope->ScopeDef = 1;
-  soapxml::copyfield(scope->ScopeItem, r.valuebuf);
+  cgi::storetext(r, scope->ScopeItem);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "services/device/device.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
+#include "soapxml/xmltext.h"
 
 namespace device {
 
@@ -47,8 +48,11 @@ constexpr const char kGetSystemBackupResponse[] =
 constexpr const char kRestoreSystemResponse[] =
     ENVELOPE_TDS_XS2000_TT SOAP_BODY_START "<tds:RestoreSystemResponse></tds:RestoreSystemResponse>" SOAP_END CRLF;
 constexpr const char kGetSystemLogResponse[] =
-    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START "<tds:GetSystemLogResponse>%s</tds:GetSystemLogResponse>" SOAP_END;
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START "<tds:GetSystemLogResponse>%-s</tds:GetSystemLogResponse>" SOAP_END;
 constexpr const char kGetSystemSupportInformationResponse[] =
+    ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetSystemSupportInformationResponse>%-.*s</tds:GetSystemSupportInformationResponse>" SOAP_END;
+constexpr const char kGetSystemSupportInformationText[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
     "<tds:GetSystemSupportInformationResponse>%.*s</tds:GetSystemSupportInformationResponse>" SOAP_END;
 constexpr const char kSystemRebootResponse[] =
@@ -138,6 +142,7 @@ Outcome SetSystemFactoryDefault(Request& r) {
   // The kind goes out as its first 8 bytes, zero-padded; a longer one fills
   // the field without a terminating zero.  It is not tested.
   ONVIF_FACTORY_DEFAULT_S f{};
+  if (!cgi::admittext(r)) return Outcome::respond;
   const std::size_t len = static_cast<std::size_t>(n);
   std::memcpy(f.FactoryDefault, r.valuebuf, len < sizeof f.FactoryDefault ? len : sizeof f.FactoryDefault);
   KV_SetSystemFactoryDefault(&f);
@@ -183,7 +188,11 @@ Outcome GetSystemSupportInformation(Request& r) {
   ONVIF_SUPPORT_INFORMATION_S s{};
   KV_GetSystemSupportInformation(&s);
   const int len = static_cast<int>(strnlen(s.SupportInformation, sizeof s.SupportInformation));
-  soapxml::formatinto(r.response, sizeof r.response, kGetSystemSupportInformationResponse, len,
+  // A fragment that would not leave the document well-formed goes out as text.
+  const bool markup = soapxml::isxmlfragment(std::string_view(s.SupportInformation, static_cast<std::size_t>(len)),
+                                             {"soap", "tds", "xs", "tt"});
+  soapxml::formatinto(r.response, sizeof r.response,
+                      markup ? kGetSystemSupportInformationResponse : kGetSystemSupportInformationText, len,
                       s.SupportInformation);
   return Outcome::respond;
 }

@@ -44,7 +44,7 @@ constexpr const char kNotificationMessage[] =
 constexpr const char kPullMessagesResponse[] =
     ENVELOPE_EVENT LONG_BODY_START
     "<tev:PullMessagesResponse><tev:CurrentTime>%s</tev:CurrentTime><tev:TerminationTime>%s</tev:TerminationTime>"
-    "%s</tev:PullMessagesResponse>" LONG_END CRLF;
+    "%-s</tev:PullMessagesResponse>" LONG_END CRLF;
 
 constexpr const char kSetSynchronizationPointResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START
@@ -80,8 +80,8 @@ Outcome PullMessages(Request& r) {
   ONVIF_EVENT_MESSAGES_S rec{};
   // Kept in the record only: the daemon request has no payload and its
   // reply overwrites both.
-  if (cgi::readvalue(r, "Timeout") > 0) soapxml::copyfield(rec.Timeout, r.valuebuf);
-  if (cgi::readvalue(r, "MessageLimit") > 0) soapxml::copyfield(rec.MessageLimit, r.valuebuf);
+  if (cgi::readvalue(r, "Timeout") > 0) cgi::storetext(r, rec.Timeout);
+  if (cgi::readvalue(r, "MessageLimit") > 0) cgi::storetext(r, rec.MessageLimit);
   KV_PullMessages(&rec);
   // One message, whatever the daemon returned and whatever MessageLimit says.
   soapxml::copyfield(rec.CurrentTime, kCurrentTime);

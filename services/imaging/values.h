@@ -16,7 +16,7 @@ namespace imaging {
 // A text value, cut to the field.
 template <std::size_t N>
 inline void readtext(cgi::Request& r, const char* name, const char* path, char (&field)[N]) {
-  if (cgi::readvalue(r, name, path) > 0) soapxml::copyfield(field, r.valuebuf);
+  if (cgi::readvalue(r, name, path) > 0) cgi::storetext(r, field);
 }
 
 // VideoSourceToken, read without a path by every imaging handler.

@@ -26,17 +26,17 @@ constexpr const char kGetAudioSourcesResponse[] = MEDIA_DOCUMENT(
     "<tt:Channels>%d</tt:Channels></tt:AudioSources></trt:GetAudioSourcesResponse>");
 
 constexpr const char kGetAudioSourceConfigurationsResponse[] =
-    MEDIA_DOCUMENT("<trt:GetAudioSourceConfigurationsResponse>%s</trt:GetAudioSourceConfigurationsResponse>");
+    MEDIA_DOCUMENT("<trt:GetAudioSourceConfigurationsResponse>%-s</trt:GetAudioSourceConfigurationsResponse>");
 constexpr const char kGetAudioEncoderConfigurationsResponse[] =
-    MEDIA_DOCUMENT("<trt:GetAudioEncoderConfigurationsResponse>%s</trt:GetAudioEncoderConfigurationsResponse>");
+    MEDIA_DOCUMENT("<trt:GetAudioEncoderConfigurationsResponse>%-s</trt:GetAudioEncoderConfigurationsResponse>");
 constexpr const char kGetAudioSourceConfigurationResponse[] =
-    MEDIA_DOCUMENT("<trt:GetAudioSourceConfigurationResponse>%s</trt:GetAudioSourceConfigurationResponse>");
+    MEDIA_DOCUMENT("<trt:GetAudioSourceConfigurationResponse>%-s</trt:GetAudioSourceConfigurationResponse>");
 constexpr const char kGetCompatibleAudioSourceConfigurationsResponse[] = MEDIA_DOCUMENT(
-    "<trt:GetCompatibleAudioSourceConfigurationsResponse>%s</trt:GetCompatibleAudioSourceConfigurationsResponse>");
+    "<trt:GetCompatibleAudioSourceConfigurationsResponse>%-s</trt:GetCompatibleAudioSourceConfigurationsResponse>");
 constexpr const char kGetAudioEncoderConfigurationResponse[] =
-    MEDIA_DOCUMENT("<trt:GetAudioEncoderConfigurationResponse>%s</trt:GetAudioEncoderConfigurationResponse>");
+    MEDIA_DOCUMENT("<trt:GetAudioEncoderConfigurationResponse>%-s</trt:GetAudioEncoderConfigurationResponse>");
 constexpr const char kGetCompatibleAudioEncoderConfigurationsResponse[] = MEDIA_DOCUMENT(
-    "<trt:GetCompatibleAudioEncoderConfigurationsResponse>%s</trt:GetCompatibleAudioEncoderConfigurationsResponse>");
+    "<trt:GetCompatibleAudioEncoderConfigurationsResponse>%-s</trt:GetCompatibleAudioEncoderConfigurationsResponse>");
 
 constexpr const char kSetAudioSourceConfigurationResponse[] = MEDIA_EMPTY("trt:SetAudioSourceConfigurationResponse");
 constexpr const char kSetAudioEncoderConfigurationResponse[] =

@@ -45,7 +45,7 @@ inline cgi::Outcome failnoentity(cgi::Request& r, const char* detail) {
 template <std::size_t N>
 inline bool readtext(cgi::Request& r, const char* name, char (&field)[N], const char* path = nullptr) {
   if (cgi::readvalue(r, name, path) < 1) return false;
-  soapxml::copyfield(field, r.valuebuf);
+  cgi::storetext(r, field);
   return true;
 }
 

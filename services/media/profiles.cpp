@@ -117,7 +117,7 @@ Outcome GetProfile(Request& r) {
   if (cgi::readvalue(r, "ProfileToken") < 1)
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason,
                        kGetProfileFaultDetail);
-  soapxml::copyfield(profile.token, r.valuebuf);
+  cgi::storetext(r, profile.token);
   if (KV_GetProfile(&profile) != 0) {
     char detail[sizeof r.fault.detail];
     soapxml::formatinto(detail, sizeof detail, kGetProfileNotFoundDetail, fieldstr(profile.token));

@@ -38,11 +38,11 @@ constexpr const char kGetVideoSourcesResponse[] =
     "</tt:Imaging></tt:VideoSources></tds:GetVideoSourcesResponse>" SOAP_END CRLF;
 
 constexpr const char kGetVideoSourceConfigurationsResponse[] =
-    MEDIA_DOCUMENT("<trt:GetVideoSourceConfigurationsResponse>%s</trt:GetVideoSourceConfigurationsResponse>");
+    MEDIA_DOCUMENT("<trt:GetVideoSourceConfigurationsResponse>%-s</trt:GetVideoSourceConfigurationsResponse>");
 constexpr const char kGetCompatibleVideoSourceConfigurationsResponse[] = MEDIA_DOCUMENT(
-    "<trt:GetCompatibleVideoSourceConfigurationsResponse>%s</trt:GetCompatibleVideoSourceConfigurationsResponse>");
+    "<trt:GetCompatibleVideoSourceConfigurationsResponse>%-s</trt:GetCompatibleVideoSourceConfigurationsResponse>");
 constexpr const char kGetVideoSourceConfigurationResponse[] =
-    MEDIA_DOCUMENT("<trt:GetVideoSourceConfigurationResponse>%s</trt:GetVideoSourceConfigurationResponse>");
+    MEDIA_DOCUMENT("<trt:GetVideoSourceConfigurationResponse>%-s</trt:GetVideoSourceConfigurationResponse>");
 constexpr const char kSetVideoSourceConfigurationResponse[] = MEDIA_EMPTY("trt:SetVideoSourceConfigurationResponse");
 
 #define MIN_MAX(element) "<tt:" element "><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:" element ">"
@@ -53,11 +53,11 @@ constexpr const char kGetVideoSourceConfigurationOptionsResponse[] = MEDIA_DOCUM
     "</trt:GetVideoSourceConfigurationOptionsResponse>");
 
 constexpr const char kGetVideoEncoderConfigurationsResponse[] =
-    MEDIA_DOCUMENT("<trt:GetVideoEncoderConfigurationsResponse>%s</trt:GetVideoEncoderConfigurationsResponse>");
+    MEDIA_DOCUMENT("<trt:GetVideoEncoderConfigurationsResponse>%-s</trt:GetVideoEncoderConfigurationsResponse>");
 constexpr const char kGetVideoEncoderConfigurationResponse[] =
-    MEDIA_DOCUMENT("<trt:GetVideoEncoderConfigurationResponse>%s</trt:GetVideoEncoderConfigurationResponse>");
+    MEDIA_DOCUMENT("<trt:GetVideoEncoderConfigurationResponse>%-s</trt:GetVideoEncoderConfigurationResponse>");
 constexpr const char kGetCompatibleVideoEncoderConfigurationsResponse[] = MEDIA_DOCUMENT(
-    "<trt:GetCompatibleVideoEncoderConfigurationsResponse>%s</trt:GetCompatibleVideoEncoderConfigurationsResponse>");
+    "<trt:GetCompatibleVideoEncoderConfigurationsResponse>%-s</trt:GetCompatibleVideoEncoderConfigurationsResponse>");
 
 // The one media document without a final line end.
 constexpr const char kSetVideoEncoderConfigurationResponse[] =

@@ -48,13 +48,13 @@ constexpr const char kConfiguration[] =
 constexpr const char kOptionsStart[] = "<tt:PTZConfigurationOptions><tt:Spaces>";
 constexpr const char kOptionsEnd[] = "</tt:Spaces><tt:PTZTimeout>%s</tt:PTZTimeout></tt:PTZConfigurationOptions>";
 
-constexpr const char kGetNodesResponse[] = PTZ_DOCUMENT("<tds:GetNodesResponse>%s</tds:GetNodesResponse>");
+constexpr const char kGetNodesResponse[] = PTZ_DOCUMENT("<tds:GetNodesResponse>%-s</tds:GetNodesResponse>");
 constexpr const char kGetConfigurationsResponse[] =
-    PTZ_DOCUMENT("<tds:GetConfigurationsResponse>%s</tds:GetConfigurationsResponse>");
+    PTZ_DOCUMENT("<tds:GetConfigurationsResponse>%-s</tds:GetConfigurationsResponse>");
 constexpr const char kGetConfigurationResponse[] =
-    PTZ_DOCUMENT("<tds:GetConfigurationResponse>%s</tds:GetConfigurationResponse>");
+    PTZ_DOCUMENT("<tds:GetConfigurationResponse>%-s</tds:GetConfigurationResponse>");
 constexpr const char kGetConfigurationOptionsResponse[] =
-    PTZ_DOCUMENT("<tds:GetConfigurationOptionsResponse>%s</tds:GetConfigurationOptionsResponse>");
+    PTZ_DOCUMENT("<tds:GetConfigurationOptionsResponse>%-s</tds:GetConfigurationOptionsResponse>");
 constexpr const char kSetConfigurationResponse[] =
     PTZ_DOCUMENT("<tds:SetConfigurationResponse></tds:SetConfigurationResponse>");
 
@@ -108,11 +108,11 @@ Outcome GetNodes(Request& r) {
   if (cgi::readvalue(r, "NodeToken") <= 0)
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoNodeToken, kReasonNoNodeToken,
                        kNoSuchNode);
-  soapxml::copyfield(node.token, r.valuebuf);
+  cgi::storetext(r, node.token);
   if (cgi::readvalue(r, "NodeName") <= 0)
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoNodeName, kReasonNoNodeName,
                        kNoSuchNode);
-  soapxml::copyfield(node.Name, r.valuebuf);
+  cgi::storetext(r, node.Name);
 
   std::memset(r.response, 0, sizeof r.response);
   soapxml::Writer collected(r.response, fragmentroom(kGetNodesResponse));
@@ -139,7 +139,7 @@ Outcome GetConfiguration(Request& r) {
   if (cgi::readvalue(r, "NodeToken") <= 0)
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoNodeToken, kReasonNoConfiguration,
                        kNoSuchConfiguration);
-  soapxml::copyfield(configuration.NodeToken, r.valuebuf);
+  cgi::storetext(r, configuration.NodeToken);
   if (KV_GetPTZConfiguration(&configuration, -1) == 0) return failnoentity(r);
   soapxml::Writer fragment(r.work);
   formatconfiguration(fragment, configuration);
@@ -165,7 +165,7 @@ Outcome SetConfiguration(Request& r) {
   if (cgi::readvalue(r, "ForcePersistence") <= 0)
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoConfiguration, kReasonNoConfiguration,
                        kNoSuchConfiguration);
-  soapxml::copyfield(c.ForcePersistence, r.valuebuf);
+  cgi::storetext(r, c.ForcePersistence);
   readtext(r, "ConfigurationEntity", nullptr, c.token);
   readtext(r, "NodeToken", nullptr, c.NodeToken);
   readtext(r, "DefaultAbsolutePantTiltPositionSpace", nullptr, c.DefaultAbsolutePantTiltPositionSpace);

@@ -21,7 +21,7 @@ constexpr const char kPreset[] =
     "<tt:Zoom><tt:x>%d</tt:x><tt:space>%s</tt:space></tt:Zoom></tt:PTZPosition></tt:PTZPreset>";
 
 constexpr const char kSetPresetResponse[] = PTZ_DOCUMENT("<tds:SetPresetResponse></tds:SetPresetResponse>");
-constexpr const char kGetPresetsResponse[] = PTZ_DOCUMENT("<tds:GetPresetsResponse>%s</tds:GetPresetsResponse>");
+constexpr const char kGetPresetsResponse[] = PTZ_DOCUMENT("<tds:GetPresetsResponse>%-s</tds:GetPresetsResponse>");
 constexpr const char kGotoPresetResponse[] = PTZ_DOCUMENT("<tds:GotoPresetResponse></tds:GotoPresetResponse>");
 constexpr const char kRemovePresetResponse[] =
     PTZ_DOCUMENT("<tds:RemovePresetResponse></tds:RemovePresetResponse>");

@@ -38,7 +38,7 @@ inline cgi::Outcome failnoentity(cgi::Request& r) {
 // A present value (non-empty) is copied into the text field, cut to it.
 template <std::size_t N>
 inline void readtext(cgi::Request& r, const char* name, const char* path, char (&field)[N]) {
-  if (cgi::readvalue(r, name, path) > 0) soapxml::copyfield(field, r.valuebuf);
+  if (cgi::readvalue(r, name, path) > 0) cgi::storetext(r, field);
 }
 
 // A present value converted as a decimal integer; false when it is missing.

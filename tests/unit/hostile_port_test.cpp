@@ -51,12 +51,13 @@ CgiResult post(const std::string& body) {
   return testsupport::runcgi(cgiprogram(), postenv(std::to_string(body.size())), body, 20000);
 }
 
-void expectnormalend(const CgiResult& r) {
+// The program ended normally; standard error holds `diagnostic` alone.
+void expectnormalend(const CgiResult& r, const std::string& diagnostic = "") {
   ASSERT_TRUE(r.started) << r.error;
   EXPECT_FALSE(r.timedout);
   EXPECT_EQ(r.termsignal, 0) << r.describeend();
   EXPECT_EQ(r.exitstatus, 0) << r.describeend();
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, diagnostic);
 }
 
 const std::string kEnvelopeStart =
@@ -126,7 +127,7 @@ TEST(HostileDaemon, ResetConnectionIsAFailedExchange) {
     expectnormalend(r);
     out = r.out;
   }
-  ASSERT_NE(out.find("<tds:GetScopesResponse></tds:GetScopesResponse>"), std::string::npos) << out;
+  ASSERT_NE(out.find("Configuration service unavailable"), std::string::npos) << out;
   const struct {
     const char* what;
     std::size_t sent;
@@ -186,18 +187,20 @@ TEST(HostileInput, EnormousContentLength) {
   Environment env = postenv("0");
   env.front().second = "PUT";
   CgiResult reference = testsupport::runcgi(cgiprogram(), env, "", 20000);
-  expectnormalend(reference);
-  const std::string defaultfault = reference.out.substr(reference.out.find('\n') + 1);
+  expectnormalend(reference, "getcgivars(): unsupported REQUEST_METHOD\n");
+  // Standard output carries the fault alone, its header block first.
+  const std::string defaultfault = reference.out;
+  ASSERT_EQ(defaultfault.rfind("Content-Type: application/soap+xml; charset=UTF-8\n\n", 0), 0u) << defaultfault;
   ASSERT_NE(defaultfault.find("ter:ScopeOverwrite"), std::string::npos);
 
   const std::string body = "a=GetScopes";
   for (const char* length : {"2147483647", "2147483648", "99999999999999999999"}) {
     SCOPED_TRACE(length);
     CgiResult r = testsupport::runcgi(cgiprogram(), postenv(length), body, 20000);
-    expectnormalend(r);
     const std::string shortread = "Couldn't read CGI input from STDIN.~~~ 2147483647 " + body + ".\n";
     const std::string nomemory = "getcgivars(): Could not malloc for cgiinput.\n";
-    EXPECT_TRUE(r.out == shortread + defaultfault || r.out == nomemory + defaultfault) << r.out;
+    expectnormalend(r, r.err == nomemory ? nomemory : shortread);
+    EXPECT_EQ(r.out, defaultfault);
   }
 }
 

@@ -40,7 +40,8 @@ void setstdin(const std::string& body) {
 struct Result {
   bool ok;
   Pairs pairs;
-  std::string out;
+  std::string out;  // standard output: nothing, whatever happens
+  std::string err;  // standard error: the diagnostic of a refused request
 };
 
 Result intake(const Env& env, const std::string& body = "") {
@@ -51,9 +52,12 @@ Result intake(const Env& env, const std::string& body = "") {
   setvar("CONTENT_LENGTH", length.empty() ? env.length : length.c_str());
   setstdin(body);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   char** list = cgi::getcgivars();
   fflush(stdout);
-  Result r{list != nullptr, {}, testing::internal::GetCapturedStdout()};
+  fflush(stderr);
+  std::string err = testing::internal::GetCapturedStderr();
+  Result r{list != nullptr, {}, testing::internal::GetCapturedStdout(), err};
   for (std::size_t i = 0; list && list[2 * i]; ++i) r.pairs.emplace_back(list[2 * i], list[2 * i + 1]);
   return r;
 }
@@ -124,7 +128,8 @@ TEST(Intake, Failures) {
     SCOPED_TRACE(c.what);
     Result r = intake(c.env, c.body);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.out);
+    EXPECT_EQ(r.out, "");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ipc/kv.h"
+#include "ipc/transport.h"
 #include "tests/support/fakedaemon.h"
 
 namespace {
@@ -52,6 +53,7 @@ std::string with32(std::string bytes, std::size_t at, std::int32_t v) {
 class KvPort : public ::testing::Test {
  protected:
   void SetUp() override {
+    ipc::newrequest();  // each test is a request of its own
     std::string error;
     ASSERT_TRUE(daemon_.start(&error)) << error;
   }
@@ -71,6 +73,7 @@ class KvPort : public ::testing::Test {
 class KvNoDaemon : public ::testing::Test {
  protected:
   void SetUp() override {
+    ipc::newrequest();  // each test is a request of its own
     std::string error;
     ASSERT_TRUE(nodaemon_.start(&error)) << error;
   }
@@ -278,9 +281,12 @@ TEST_F(KvNoDaemon, FailuresAreHiddenOrReportedByConvention) {
   EXPECT_EQ(KV_SetHostname(&hostname), 0);   // C0
   ONVIF_VIDEO_ENCODER_CONFIGURATION_S encoder{};
   EXPECT_EQ(KV_GetVideoEncoderConfiguration(&encoder), -1);  // C1
+  EXPECT_EQ(KV_GetVideoEncoderConfigurations(&encoder), -6);  // C6: the request makes no further exchange
+  ipc::newrequest();
   EXPECT_EQ(KV_GetVideoEncoderConfigurations(&encoder), -3);  // C6: the transport's own result
   EXPECT_EQ(KV_SystemReboot(), 0);
   EXPECT_EQ(KV_ScopesChanged(), 0);
+  EXPECT_TRUE(ipc::exchangefailed());
 
   ONVIF_SCOPES_S scopes{};
   std::strcpy(scopes.entries[0].ScopeItem, "prepared");
@@ -344,8 +350,10 @@ TEST_F(KvPort, GetResultFollowsTheReply) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ONVIF_HOSTNAME_S hostname{};
+    ipc::newrequest();
     EXPECT_EQ(KV_GetHostname(&hostname), c.c1);
     ONVIF_VIDEO_ENCODER_CONFIGURATION_S encoder{};
+    ipc::newrequest();
     EXPECT_EQ(KV_GetVideoEncoderConfigurations(&encoder), c.c6);
   }
 }

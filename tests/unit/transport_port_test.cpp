@@ -149,6 +149,7 @@ void serveone(int listener, Script script, Seen* seen) {
 class TransportPort : public ::testing::Test {
  protected:
   void SetUp() override {
+    ipc::newrequest();  // each test is a request of its own
     std::string error;
     ASSERT_TRUE(lock_.acquire(120, &error)) << error;
     listener_ = testsupport::listenloopback(testsupport::kDaemonPort, &error);
@@ -177,24 +178,25 @@ struct ReplyCase {
   std::size_t chunk;
   int expected;            // ipcrequest result
   std::size_t inbuffer;    // payload bytes that land in the buffer; the rest stays untouched
+  bool failed;             // the exchange counts as failed (ipc::exchangefailed)
 };
 
 TEST_F(TransportPort, RepliesAreJudgedByMagicLengthAndCompleteness) {
   const Bytes payload = pattern(64, 1);
   const auto first = [&](std::size_t n) { return Bytes(payload.begin(), payload.begin() + static_cast<long>(n)); };
   const std::vector<ReplyCase> cases = {
-      {"complete reply", concat(header(kMagic, 5, 64), payload), false, 0, 64, 64},
-      {"shorter than the capacity", concat(header(kMagic, 5, 10), first(10)), false, 0, 10, 10},
-      {"command and reserved not examined", concat(header(kMagic, 999, 64, 0xffffffff), payload), false, 0, 64, 64},
-      {"in fragments", concat(header(kMagic, 5, 64), payload), false, 7, 64, 64},
-      {"wrong magic, payload not read", concat(header(0x13572469, 5, 64), payload), false, 0, 0, 0},
-      {"magic byte order swapped", concat(header(0x68245713, 5, 64), payload), false, 0, 0, 0},
-      {"length above the capacity, payload not read", concat(header(kMagic, 5, 65), pattern(65, 1)), false, 0, 0, 0},
-      {"length 0", header(kMagic, 5, 0), false, 0, 0, 0},
-      {"negative length", concat(header(kMagic, 5, -4), payload), false, 0, 0, 0},
-      {"payload cut short", concat(header(kMagic, 5, 64), first(30)), true, 0, 0, 30},
-      {"header cut short", Bytes{0x68, 0x24, 0x57, 0x13, 5, 0, 0}, true, 0, 0, 0},
-      {"closed without a reply", {}, true, 0, 0, 0},
+      {"complete reply", concat(header(kMagic, 5, 64), payload), false, 0, 64, 64, false},
+      {"shorter than the capacity", concat(header(kMagic, 5, 10), first(10)), false, 0, 10, 10, false},
+      {"command and reserved not examined", concat(header(kMagic, 999, 64, 0xffffffff), payload), false, 0, 64, 64, false},
+      {"in fragments", concat(header(kMagic, 5, 64), payload), false, 7, 64, 64, false},
+      {"wrong magic, payload not read", concat(header(0x13572469, 5, 64), payload), false, 0, 0, 0, true},
+      {"magic byte order swapped", concat(header(0x68245713, 5, 64), payload), false, 0, 0, 0, true},
+      {"length above the capacity, payload not read", concat(header(kMagic, 5, 65), pattern(65, 1)), false, 0, 0, 0, true},
+      {"length 0", header(kMagic, 5, 0), false, 0, 0, 0, false},
+      {"negative length", concat(header(kMagic, 5, -4), payload), false, 0, 0, 0, true},
+      {"payload cut short", concat(header(kMagic, 5, 64), first(30)), true, 0, 0, 30, true},
+      {"header cut short", Bytes{0x68, 0x24, 0x57, 0x13, 5, 0, 0}, true, 0, 0, 0, true},
+      {"closed without a reply", {}, true, 0, 0, 0, true},
   };
   const std::size_t fds = openfds();
   for (const ReplyCase& c : cases) {
@@ -206,9 +208,11 @@ TEST_F(TransportPort, RepliesAreJudgedByMagicLengthAndCompleteness) {
     script.chunk = c.chunk;
     serve(script);
     Bytes buffer(64, 0xaa);
+    ipc::newrequest();
     int result = ipcrequest(5, nullptr, 0, buffer.data(), static_cast<int>(buffer.size()));
     finish();
     EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(ipc::exchangefailed(), c.failed);
     Bytes expected = concat(first(c.inbuffer), Bytes(64 - c.inbuffer, 0xaa));
     EXPECT_EQ(buffer, expected);
   }
@@ -259,9 +263,17 @@ TEST_F(TransportPort, NothingListeningGivesMinus3) {
   const Bytes record(72);
   Bytes buffer(72);
   EXPECT_EQ(ipcrequest(20, nullptr, 0, buffer.data(), 72), -3);
+  EXPECT_TRUE(ipc::exchangefailed());
+  // The rest of the request makes no exchange; a new request tries again.
+  EXPECT_EQ(ipcrequest(21, record.data(), 72, nullptr, 0), kIpcClosed);
+  ipc::newrequest();
+  EXPECT_FALSE(ipc::exchangefailed());
   EXPECT_EQ(ipcrequest(21, record.data(), 72, nullptr, 0), -3);
   const std::size_t fds = openfds();
-  for (int i = 0; i < 10; ++i) ipcrequest(20, nullptr, 0, buffer.data(), 72);
+  for (int i = 0; i < 10; ++i) {
+    ipc::newrequest();
+    ipcrequest(20, nullptr, 0, buffer.data(), 72);
+  }
   EXPECT_EQ(openfds(), fds) << "a socket was left open";
 }
 
@@ -274,6 +286,7 @@ TEST_F(TransportPort, PeerClosingBeforeReadingIsAnErrorResultNotSigpipe) {
     Script script;
     script.closeatonce = true;
     serve(script);
+    ipc::newrequest();
     int result = ipcrequest(23, record.data(), static_cast<int>(record.size()), nullptr, 0);
     finish();
     EXPECT_TRUE(result == -4 || result == -5 || result == 0) << result;
