@@ -5,6 +5,7 @@
 
 #include "cgi/emission.h"
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/intake.h"
 #include "cgi/operations.h"
 #include "cgi/routing.h"
@@ -80,8 +81,9 @@ int run(Request& r) {
   // uses them.
   soapxml::copyfield(r.contenttype, kDefaultContentType);
   r.refusedtext = 0;
+  r.form = requestform();
   ipc::newrequest();
-  char** pairs = getcgivars();
+  char** pairs = getcgivars(r.form);
   Outcome outcome = Outcome::respond;
   if (pairs != nullptr) {
     for (std::size_t i = 0; pairs[2 * i] != nullptr && pairs[2 * i + 1] != nullptr; ++i) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "ipc/kv.h"
 #include "ipc/transport.h"
 #include "soapxml/envelopes.h"
@@ -33,6 +34,26 @@ constexpr const char kFaultTemplate2[] = ENVELOPE_FAULT FAULT_CODE_START FAULT_C
 
 void writeall(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
 
+constexpr const char kStatusOk[] = "Status: 200 OK\r\n";
+constexpr const char kStatusBadRequest[] = "Status: 400 Bad Request\r\n";
+constexpr const char kStatusServerError[] = "Status: 500 Internal Server Error\r\n";
+constexpr const char kSoapContentType[] = "Content-Type: application/soap+xml; charset=UTF-8\r\n";
+
+// The five header lines and the empty line: status, server, the given
+// Content-Type line, the length of what follows, connection.
+void writeheader(const char* status, const char* contenttype, std::size_t length) {
+  static constexpr const char kServer[] = "Server: gSOAP/2.7\r\n";
+  static constexpr const char kConnection[] = "Connection: close\r\n\r\n";
+  char lengthline[48];
+  const int n =
+      soapxml::formatinto(lengthline, sizeof lengthline, "Content-Length: %u\r\n", static_cast<unsigned>(length));
+  writeall(status, std::strlen(status));
+  writeall(kServer, sizeof kServer - 1);
+  writeall(contenttype, std::strlen(contenttype));
+  writeall(lengthline, static_cast<std::size_t>(n > 0 ? n : 0));
+  writeall(kConnection, sizeof kConnection - 1);
+}
+
 void emitfault(Request& r) {
   FaultRecord& f = r.fault;
   soapxml::copyfield(r.contenttype, kFaultContentType);
@@ -45,8 +66,15 @@ void emitfault(Request& r) {
                         soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.subsubcode),
                         soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
   }
-  writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
-  writeall(r.response, strnlen(r.response, sizeof r.response));
+  const std::size_t length = strnlen(r.response, sizeof r.response);
+  if (standard(r)) {
+    // SOAP over HTTP: a Sender fault is a client error, any other a server error.
+    const bool sender = std::strcmp(f.code, kFaultCodeSender) == 0;
+    writeheader(sender ? kStatusBadRequest : kStatusServerError, kSoapContentType, length);
+  } else {
+    writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
+  }
+  writeall(r.response, length);
   std::fflush(stdout);
 }
 
@@ -62,14 +90,8 @@ void emit(Request& r, Outcome outcome) {
     emitfault(r);
     return;
   }
-  char lengthline[48];
-  int n = soapxml::formatinto(lengthline, sizeof lengthline, "Content-Length: %u\r\n", static_cast<unsigned>(length));
-  static constexpr const char kStatus[] = "Status: 200 OK\r\nServer: gSOAP/2.7\r\n";
-  static constexpr const char kConnection[] = "Connection: close\r\n\r\n";
-  writeall(kStatus, sizeof kStatus - 1);
-  writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
-  writeall(lengthline, static_cast<std::size_t>(n > 0 ? n : 0));
-  writeall(kConnection, sizeof kConnection - 1);
+  r.contenttype[sizeof r.contenttype - 1] = 0;
+  writeheader(kStatusOk, r.contenttype, length);
   writeall(r.response, length);
   std::fflush(stdout);
   if (r.apply == 1) {

@@ -61,7 +61,7 @@ void unescapeinplace(char* text) {
   *out = 0;
 }
 
-char** getcgivars() {
+char** getcgivars(Form form) {
   const char* method = cgigetenv("REQUEST_METHOD");
   char* input = nullptr;
 
@@ -95,6 +95,19 @@ char** getcgivars() {
       return nullptr;
     }
     input[length] = 0;
+    if (form == Form::standard) {
+      // One SOAP document, as it arrived: the pair list holds it alone.
+      char** pairs = static_cast<char**>(std::malloc(3 * sizeof(char*)));
+      char* name = copytext("", 0);
+      if (pairs == nullptr || name == nullptr) {
+        diagnostic("getcgivars(): Could not malloc for cgiinput.");
+        return nullptr;
+      }
+      pairs[0] = name;
+      pairs[1] = input;
+      pairs[2] = nullptr;
+      return pairs;
+    }
   } else {
     diagnostic("getcgivars(): unsupported REQUEST_METHOD");
     return nullptr;

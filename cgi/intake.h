@@ -2,12 +2,17 @@
 // into an ordered list of name/value pairs.
 #pragma once
 
+#include "cgi/request.h"
+
 namespace cgi {
 
 // The CGI pair list: name 0, value 0, name 1, value 1, ..., closed by one null
 // pointer in the place of the next name.  Every text is its own heap copy.
-// Returns nullptr on failure, after writing one diagnostic line to stdout.
-char** getcgivars();
+// Returns nullptr on failure, after writing one diagnostic line to stderr.
+// In the standard form a POST body is one SOAP document: one pair with an
+// empty name and the body, unchanged, as its value (no '+', '&' or '%'
+// decoding); a query string is read as in the specified form.
+char** getcgivars(Form form = Form::specified);
 
 // The value of an environment variable, or "(NULL)" when it is not set.
 const char* cgigetenv(const char* name);

@@ -10,6 +10,12 @@
 
 namespace cgi {
 
+// The answer form of a request, chosen by the web server (cgi/form.h).
+enum class Form {
+  specified,  // the documents as they have always been
+  standard,   // schema-valid documents for clients that read the ONVIF WSDLs
+};
+
 enum class Outcome {
   respond,   // emit now: the response buffer, or the default fault if it is too short
   fail,      // emit the fault record now
@@ -54,6 +60,7 @@ struct Request {
   FaultRecord fault;
   int apply;  // set by AddScopes and RemoveScopes; never cleared during the request
   int refusedtext;  // set when a request value was refused as record text (cgi::admittext)
+  Form form;        // the answer form, for the whole request
 };
 
 using Handler = Outcome (*)(Request&);

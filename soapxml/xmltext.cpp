@@ -326,3 +326,55 @@ bool isxmlfragment(std::string_view text, std::initializer_list<std::string_view
 }
 
 }  // namespace soapxml
+
+namespace soapxml {
+
+std::size_t decodereferences(char* text) {
+  const std::string_view in(text);
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < in.size();) {
+    const std::size_t n = in[i] == '&' ? referencelength(in, i) : 0;
+    if (n == 0) {
+      text[out++] = in[i++];
+      continue;
+    }
+    const std::string_view ref = in.substr(i, n);
+    std::uint32_t c = 0;
+    if (ref == "&amp;") c = '&';
+    else if (ref == "&lt;") c = '<';
+    else if (ref == "&gt;") c = '>';
+    else if (ref == "&quot;") c = '"';
+    else if (ref == "&apos;") c = '\'';
+    else {
+      const bool hex = ref[2] == 'x';
+      for (std::size_t k = hex ? 3 : 2; k + 1 < ref.size(); ++k) {
+        const char d = ref[k];
+        const std::uint32_t v = d >= '0' && d <= '9' ? static_cast<std::uint32_t>(d - '0')
+                                : d >= 'a' && d <= 'f' ? static_cast<std::uint32_t>(d - 'a' + 10)
+                                                       : static_cast<std::uint32_t>(d - 'A' + 10);
+        c = c * (hex ? 16 : 10) + v;
+      }
+    }
+    // referencelength only accepts characters XML allows, so c <= 0x10FFFF.
+    if (c < 0x80) {
+      text[out++] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      text[out++] = static_cast<char>(0xC0 | c >> 6);
+      text[out++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      text[out++] = static_cast<char>(0xE0 | c >> 12);
+      text[out++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text[out++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      text[out++] = static_cast<char>(0xF0 | c >> 18);
+      text[out++] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      text[out++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      text[out++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    i += n;
+  }
+  text[out] = 0;
+  return out;
+}
+
+}  // namespace soapxml

@@ -53,3 +53,13 @@ namespace soapxml {
 bool isxmlfragment(std::string_view text, std::initializer_list<std::string_view> declared);
 
 }  // namespace soapxml
+
+namespace soapxml {
+
+// Replaces, in place, every reference that escapeinto leaves standing
+// (&amp; &lt; &gt; &quot; &apos; &#N; &#xH;) by the character it names,
+// in UTF-8; everything else stays.  The text never grows.  Returns its new
+// length.
+std::size_t decodereferences(char* text);
+
+}  // namespace soapxml
