@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgi/channel.h"
 #include "cgi/faults.h"
 #include "ipc/kv.h"
 #include "soapxml/envelopes.h"
@@ -30,7 +31,7 @@ constexpr const char kFaultTemplate3[] =
     ENVELOPE_FAULT FAULT_CODE_START "<soap:Subcode><soap:Value>%s</soap:Value></soap:Subcode>" FAULT_CODE_END FAULT_REST;
 constexpr const char kFaultTemplate2[] = ENVELOPE_FAULT FAULT_CODE_START FAULT_CODE_END FAULT_REST;
 
-void writeall(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
+void writeall(const char* text, std::size_t length) { writeoutput(text, length); }
 
 void emitfault(Request& r) {
   FaultRecord& f = r.fault;
@@ -46,7 +47,7 @@ void emitfault(Request& r) {
   }
   writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
   writeall(r.response, strnlen(r.response, sizeof r.response));
-  std::fflush(stdout);
+  flushoutput();
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ void emit(Request& r, Outcome outcome) {
   writeall(lengthline, static_cast<std::size_t>(n > 0 ? n : 0));
   writeall(kConnection, sizeof kConnection - 1);
   writeall(r.response, length);
-  std::fflush(stdout);
+  flushoutput();
   if (r.apply == 1) {
     // A web server may end the program as soon as the response is complete;
     // the notification that follows it must not be lost that way.  The

@@ -5,14 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgi/channel.h"
+
 namespace cgi {
 
 namespace {
 
 // The diagnostics go to the response stream, before any header.
 void diagnostic(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
+  writeoutput(line, std::strlen(line));
+  writeoutput("\n", 1);
 }
 
 char* copytext(const char* begin, std::size_t length) {
@@ -27,10 +29,13 @@ int hexvalue(unsigned char c) { return c > 64 ? (c & ~0x20) - 55 : c - 48; }
 
 constexpr std::size_t kPieceBlock = 256;
 
+// The list getcgivars returned last, for releasecgivars.
+char** lastlist = nullptr;
+
 }  // namespace
 
 const char* cgigetenv(const char* name) {
-  const char* v = std::getenv(name);
+  const char* v = requestvariable(name);
   return v != nullptr ? v : "(NULL)";
 }
 
@@ -86,11 +91,19 @@ char** getcgivars() {
       diagnostic("getcgivars(): Could not malloc for cgiinput.");
       return nullptr;
     }
-    std::size_t got = std::fread(input, 1, static_cast<std::size_t>(length), stdin);
+    std::size_t got = readinput(input, static_cast<std::size_t>(length));
     if (got != static_cast<std::size_t>(length)) {
       // Only the bytes that arrived are shown; the rest of the buffer was never written.
       input[got] = 0;
-      std::printf("Couldn't read CGI input from STDIN.~~~ %d %s.\n", length, input);
+      char number[16];
+      int n = std::snprintf(number, sizeof number, "%d", length);
+      static constexpr const char kReadFailure[] = "Couldn't read CGI input from STDIN.~~~ ";
+      writeoutput(kReadFailure, sizeof kReadFailure - 1);
+      writeoutput(number, static_cast<std::size_t>(n > 0 ? n : 0));
+      writeoutput(" ", 1);
+      writeoutput(input, std::strlen(input));
+      writeoutput(".\n", 2);
+      std::free(input);
       return nullptr;
     }
     input[length] = 0;
@@ -158,7 +171,18 @@ char** getcgivars() {
   std::free(input);
   for (std::size_t i = 0; i < pieces; ++i) std::free(piece[i]);
   std::free(piece);
+  lastlist = pairs;
   return pairs;
+}
+
+void releasecgivars() {
+  if (lastlist == nullptr) return;
+  for (char** p = lastlist; *p != nullptr; p += 2) {
+    std::free(p[0]);
+    std::free(p[1]);
+  }
+  std::free(lastlist);
+  lastlist = nullptr;
 }
 
 }  // namespace cgi

@@ -6,10 +6,16 @@ namespace cgi {
 
 // The CGI pair list: name 0, value 0, name 1, value 1, ..., closed by one null
 // pointer in the place of the next name.  Every text is its own heap copy.
-// Returns nullptr on failure, after writing one diagnostic line to stdout.
+// Returns nullptr on failure, after writing one diagnostic line to the response
+// stream (cgi/channel.h).
 char** getcgivars();
 
-// The value of an environment variable, or "(NULL)" when it is not set.
+// Frees the list that getcgivars returned last, and its texts.  A CGI never
+// needs it (the process ends); a responder that serves many requests does.
+void releasecgivars();
+
+// The value of a request variable (the environment of a CGI run), or
+// "(NULL)" when it is not set.
 const char* cgigetenv(const char* name);
 
 // %XX decoding in place.  A '%' with fewer than two characters after it is
