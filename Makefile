@@ -4,12 +4,16 @@ BUILD_ASAN ?= build-asan
 BUILD_ARM  ?= build-arm
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 300
-FUZZ_TARGETS = intake_fuzz xmlvalue_fuzz request_fuzz configd_fuzz
+FUZZ_TARGETS = intake_fuzz xmlvalue_fuzz request_fuzz configd_fuzz fcgirecord_fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PORT       ?= 8080
+MODE       ?= cgi
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+DIST_ARM   ?= $(BUILD_ARM)/onvif-camera-arm.tar.gz
 ARM_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
 
-.PHONY: all build arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench deps clean run
+.PHONY: all build arm install install-arm dist-arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench deps clean run
 
 all: build
 
@@ -24,6 +28,28 @@ build:
 arm:
 	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_ARM) -j $(JOBS)
+
+# Installs into $(DESTDIR)$(PREFIX) (cmake/install.cmake); the prefix is
+# written into the installed lighttpd snippets and init scripts.
+install:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+install-arm:
+	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD_ARM) -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_ARM)
+
+# The camera's install tree (component camera, stripped, static, prefix
+# /usr) as a tarball to unpack over the camera's root file system.
+dist-arm:
+	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build $(BUILD_ARM) -j $(JOBS)
+	rm -rf $(BUILD_ARM)/dist-root
+	DESTDIR=$(CURDIR)/$(BUILD_ARM)/dist-root cmake --install $(BUILD_ARM) --component camera --strip
+	tar -C $(BUILD_ARM)/dist-root --owner=0 --group=0 --numeric-owner -czf $(DIST_ARM) $$(ls $(BUILD_ARM)/dist-root)
+	tar -tvzf $(DIST_ARM)
 
 test-plain:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DONVIF_WERROR=ON
@@ -77,8 +103,9 @@ bench: deps build arm
 
 # The local camera stack in the foreground: configd and lighttpd with the CGI
 # on http://127.0.0.1:$(PORT)/onvif/device_service.  Ctrl-C stops it.
+# MODE=fastcgi serves it through mod_fastcgi.
 run:
-	@PORT=$(PORT) BUILD=$(BUILD) scripts/run.sh
+	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) scripts/run.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM) $(BUILD_FUZZ)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgi/channel.h"
 #include "cgi/faults.h"
 #include "cgi/form.h"
 #include "ipc/kv.h"
@@ -32,7 +33,7 @@ constexpr const char kFaultTemplate3[] =
     ENVELOPE_FAULT FAULT_CODE_START "<soap:Subcode><soap:Value>%s</soap:Value></soap:Subcode>" FAULT_CODE_END FAULT_REST;
 constexpr const char kFaultTemplate2[] = ENVELOPE_FAULT FAULT_CODE_START FAULT_CODE_END FAULT_REST;
 
-void writeall(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
+void writeall(const char* text, std::size_t length) { writeoutput(text, length); }
 
 constexpr const char kStatusOk[] = "Status: 200 OK\r\n";
 constexpr const char kStatusBadRequest[] = "Status: 400 Bad Request\r\n";
@@ -75,7 +76,7 @@ void emitfault(Request& r) {
     writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
   }
   writeall(r.response, length);
-  std::fflush(stdout);
+  flushoutput();
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ void emit(Request& r, Outcome outcome) {
   r.contenttype[sizeof r.contenttype - 1] = 0;
   writeheader(kStatusOk, r.contenttype, length);
   writeall(r.response, length);
-  std::fflush(stdout);
+  flushoutput();
   if (r.apply == 1) {
     // A web server may end the program as soon as the response is complete;
     // the notification that follows it must not be lost that way.  The

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cgi/channel.h"
+
 namespace cgi {
 
 namespace {
@@ -28,10 +30,13 @@ int hexvalue(unsigned char c) { return c > 64 ? (c & ~0x20) - 55 : c - 48; }
 
 constexpr std::size_t kPieceBlock = 256;
 
+// The list getcgivars returned last, for releasecgivars.
+char** lastlist = nullptr;
+
 }  // namespace
 
 const char* cgigetenv(const char* name) {
-  const char* v = std::getenv(name);
+  const char* v = requestvariable(name);
   return v != nullptr ? v : "(NULL)";
 }
 
@@ -87,11 +92,12 @@ char** getcgivars(Form form) {
       diagnostic("getcgivars(): Could not malloc for cgiinput.");
       return nullptr;
     }
-    std::size_t got = std::fread(input, 1, static_cast<std::size_t>(length), stdin);
+    std::size_t got = readinput(input, static_cast<std::size_t>(length));
     if (got != static_cast<std::size_t>(length)) {
       // Only the bytes that arrived are shown; the rest of the buffer was never written.
       input[got] = 0;
       std::fprintf(stderr, "Couldn't read CGI input from STDIN.~~~ %d %s.\n", length, input);
+      std::free(input);
       return nullptr;
     }
     input[length] = 0;
@@ -106,6 +112,7 @@ char** getcgivars(Form form) {
       pairs[0] = name;
       pairs[1] = input;
       pairs[2] = nullptr;
+      lastlist = pairs;
       return pairs;
     }
   } else {
@@ -172,7 +179,18 @@ char** getcgivars(Form form) {
   std::free(input);
   for (std::size_t i = 0; i < pieces; ++i) std::free(piece[i]);
   std::free(piece);
+  lastlist = pairs;
   return pairs;
+}
+
+void releasecgivars() {
+  if (lastlist == nullptr) return;
+  for (char** p = lastlist; *p != nullptr; p += 2) {
+    std::free(p[0]);
+    std::free(p[1]);
+  }
+  std::free(lastlist);
+  lastlist = nullptr;
 }
 
 }  // namespace cgi

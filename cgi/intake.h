@@ -14,7 +14,12 @@ namespace cgi {
 // decoding); a query string is read as in the specified form.
 char** getcgivars(Form form = Form::specified);
 
-// The value of an environment variable, or "(NULL)" when it is not set.
+// Frees the list that getcgivars returned last, and its texts.  A CGI never
+// needs it (the process ends); a responder that serves many requests does.
+void releasecgivars();
+
+// The value of a request variable (the environment of a CGI run), or
+// "(NULL)" when it is not set.
 const char* cgigetenv(const char* name);
 
 // %XX decoding in place.  A '%' with fewer than two characters after it is

@@ -1,7 +1,12 @@
-// The ONVIF device-service CGI: one request in, one response out.
-#include "cgi/dispatch.h"
+// The ONVIF device-service CGI: one request in, one response out; or, when
+// the web server starts it as a FastCGI application, one request after the
+// other in the same process.
+#include <unistd.h>
 
 #include <cstdio>
+
+#include "cgi/dispatch.h"
+#include "cgi/fastcgi.h"
 
 namespace {
 // All per-request storage, reserved once for the life of the process.
@@ -13,6 +18,7 @@ char output[cgi::kResponseSize + 1024];
 }  // namespace
 
 int main() {
+  if (fastcgi::islistening(STDIN_FILENO)) return fastcgi::serve(STDIN_FILENO, request);
   std::setvbuf(stdout, output, _IOFBF, sizeof output);
   return cgi::run(request);
 }

@@ -2,6 +2,8 @@
 # The local camera stack, in the foreground: configd (the configuration
 # daemon, on 127.0.0.1:7654) and lighttpd serving the device service CGI on
 # http://127.0.0.1:$PORT/onvif/device_service.  Ctrl-C stops both.
+# MODE=cgi (the default) starts the CGI for every request; MODE=fastcgi
+# serves it through mod_fastcgi, one process answering request after request.
 #
 # Installs what is missing (scripts/deps.sh), builds, and keeps everything
 # it writes under run/ (git-ignored): the camera's state in
@@ -12,6 +14,11 @@ cd "$(dirname "$0")/.."
 
 PORT=${PORT:-8080}
 BUILD=${BUILD:-build}
+MODE=${MODE:-cgi}
+case "$MODE" in
+  cgi | fastcgi) ;;
+  *) echo "MODE is cgi or fastcgi, not '$MODE'" >&2; exit 2 ;;
+esac
 case "$PORT" in
   '' | *[!0-9]*) echo "PORT must be a number, not '$PORT'" >&2; exit 2 ;;
 esac
@@ -28,9 +35,13 @@ root=$(pwd)
 rundir="$root/run"
 mkdir -p "$rundir/state" "$rundir/www" "$rundir/lighttpd"
 conf="$rundir/lighttpd/lighttpd.conf"
+endpoint_conf="$rundir/lighttpd/onvif-$MODE.conf"
+sed -e "s|@CGI@|$root/$BUILD/bin/device_service|g" \
+    -e "s|@SOCKET@|$rundir/lighttpd/onvif.socket|g" \
+    "deploy/onvif-$MODE.conf.in" >"$endpoint_conf"
 sed -e "s|@BIND@|127.0.0.1|g" \
     -e "s|@PORT@|$PORT|g" \
-    -e "s|@CGI@|$root/$BUILD/bin/device_service|g" \
+    -e "s|@ENDPOINT@|$endpoint_conf|g" \
     -e "s|@DOCROOT@|$rundir/www|g" \
     -e "s|@ERRORLOG@|$rundir/lighttpd/error.log|g" \
     deploy/lighttpd.conf.in >"$conf"
@@ -63,7 +74,7 @@ fi
 endpoint="http://127.0.0.1:$PORT/onvif/device_service"
 cat <<INFO
 
-The camera is up.
+The camera is up ($MODE mode).
   endpoint    $endpoint
   state file  run/state/camera.json (edit it while stopped; Ctrl-C stops)
 

@@ -108,12 +108,15 @@ class Stack : public ConfigdTest {
     ASSERT_GT(port_, 0);
     ConfigdTest::SetUp();
     if (HasFatalFailure()) return;
+    std::string endpoint = readfile(LIGHTTPD_ENDPOINT_TEMPLATE);
+    ASSERT_NE(endpoint.find("@CGI@"), std::string::npos) << LIGHTTPD_ENDPOINT_TEMPLATE;
+    writefile(dir_.file("onvif-cgi.conf"), replaceall(endpoint, "@CGI@", DEVICE_SERVICE_BINARY));
     std::string conf = readfile(LIGHTTPD_TEMPLATE);
-    ASSERT_NE(conf.find("@CGI@"), std::string::npos) << LIGHTTPD_TEMPLATE;
+    ASSERT_NE(conf.find("@ENDPOINT@"), std::string::npos) << LIGHTTPD_TEMPLATE;
     ASSERT_EQ(mkdir(dir_.file("www").c_str(), 0755), 0);
     conf = replaceall(conf, "@BIND@", "127.0.0.1");
     conf = replaceall(conf, "@PORT@", std::to_string(port_));
-    conf = replaceall(conf, "@CGI@", DEVICE_SERVICE_BINARY);
+    conf = replaceall(conf, "@ENDPOINT@", dir_.file("onvif-cgi.conf"));
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
     writefile(dir_.file("lighttpd.conf"), conf);

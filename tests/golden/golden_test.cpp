@@ -2,9 +2,13 @@
 // one test per case file: tests are named <group>.<name> after
 // cases/<group>/<name>.case.
 //
-//   golden_test --cgi=PATH --cases=DIR [gtest flags]
+//   golden_test --cgi=PATH --cases=DIR [--transport=cgi|fastcgi] [gtest flags]
 //
 // ONVIF_GOLDEN_CGI and ONVIF_GOLDEN_CASES may stand in for the two flags.
+// With --transport=fastcgi every case goes as a FastCGI request to one
+// responder process that serves them all, one after the other, so each case
+// also checks that nothing of the cases before it is left over; a case that
+// ends the responder fails, and the next case gets a fresh one.
 // The CGI gets exactly the case's environment; the sanitizer option
 // variables of this process are passed on as well, since they change only
 // how a sanitized build reports, not what it does.
@@ -22,6 +26,7 @@
 
 #include "tests/support/cgirunner.h"
 #include "tests/support/fakedaemon.h"
+#include "tests/support/fcgiclient.h"
 #include "tests/support/goldencase.h"
 
 namespace {
@@ -35,6 +40,39 @@ std::string testname(std::string s) {
   for (char& c : s)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return s;
+}
+
+bool fastcgi = false;
+FcgiResponder responder;
+
+// The case as a FastCGI request, its result as a CGI run's.
+CgiResult runfastcgi(const std::string& cgi, const Environment& env, const std::string& input, int timeoutms) {
+  CgiResult run;
+  if (!responder.alive()) {
+    Environment processenv;
+    for (const char* name : kPassedOn)
+      if (const char* v = std::getenv(name)) processenv.emplace_back(name, v);
+    if (!responder.start(cgi, processenv, &run.error)) return run;
+  }
+  run.started = true;
+  FcgiResult r = responder.request(env, input, timeoutms);
+  run.out = r.out;
+  run.err = r.err;
+  if (r.ended) {
+    run.exitstatus = r.appstatus;
+    if (r.protocolstatus != 0) run.error = "protocol status " + std::to_string(r.protocolstatus);
+  } else {
+    int status = 0;
+    if (responder.waitend(1000, &status)) {
+      run.error = "the responder ended: " + std::to_string(status) + "; its output:\n" + responder.errors();
+      if (status < 0) run.termsignal = -status;
+    } else {
+      run.timedout = true;
+      run.error = r.error;
+    }
+    responder.stop();
+  }
+  return run;
 }
 
 class GoldenCaseTest : public testing::Test {
@@ -68,7 +106,8 @@ class GoldenCaseTest : public testing::Test {
       ASSERT_TRUE(daemon.start(&error)) << error;
     }
 
-    CgiResult run = runcgi(cgi_, env, c.input, c.timeoutseconds * 1000);
+    CgiResult run = fastcgi ? runfastcgi(cgi_, c.env, c.input, c.timeoutseconds * 1000)
+                            : runcgi(cgi_, env, c.input, c.timeoutseconds * 1000);
     ASSERT_TRUE(run.started) << run.error;
     std::vector<Frame> frames;
     if (!c.nodaemon) {
@@ -126,6 +165,8 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   std::string cgi = option(argc, argv, "--cgi", "ONVIF_GOLDEN_CGI");
   std::string cases = option(argc, argv, "--cases", "ONVIF_GOLDEN_CASES");
+  std::string transport = option(argc, argv, "--transport", "ONVIF_GOLDEN_TRANSPORT");
+  fastcgi = transport == "fastcgi";
 
   std::error_code ec;
   std::vector<fs::path> files;
@@ -139,6 +180,8 @@ int main(int argc, char** argv) {
     registersetupproblem("usage: golden_test --cgi=PATH --cases=DIR (or ONVIF_GOLDEN_CGI, ONVIF_GOLDEN_CASES)");
   } else if (::access(cgi.c_str(), X_OK) != 0) {
     registersetupproblem("the CGI " + cgi + " is not an executable file");
+  } else if (!transport.empty() && transport != "cgi" && transport != "fastcgi") {
+    registersetupproblem("--transport is cgi or fastcgi, not " + transport);
   } else if (files.empty()) {
     registersetupproblem("no .case files under " + cases);
   }

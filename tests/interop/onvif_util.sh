@@ -18,6 +18,7 @@ set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 bindir=$(cd "${1:?BINDIR}" && pwd)
+mode=${2:-cgi}
 lock="${TMPDIR:-/tmp}/onvif-daemonport-7654.lock"
 port=8080
 
@@ -69,14 +70,23 @@ waitport() {  # port seconds
 
 mkdir -p "$run/www/onvif" "$run/out"
 ln -s "$bindir/device_service" "$run/www/onvif/device_service"
+# MODE (third argument): cgi, a process per request, or fastcgi, one
+# responder process started by mod_fastcgi.
+if [ "${mode:-cgi}" = fastcgi ]; then
+  endpoint="server.modules = ( \"mod_fastcgi\" )
+fastcgi.server = ( \"/onvif/device_service\" => (( \"socket\" => \"$run/fcgi.socket\",
+  \"bin-path\" => \"$bindir/device_service\", \"max-procs\" => 1, \"check-local\" => \"disable\" )) )"
+else
+  endpoint="server.modules = ( \"mod_cgi\" )
+cgi.assign = ( \"/device_service\" => \"\" )"
+fi
 cat >"$run/lighttpd.conf" <<EOC
 server.document-root = "$run/www"
 server.bind = "127.0.0.1"
 server.port = $port
 server.pid-file = "$run/lighttpd.pid"
 server.errorlog = "$run/lighttpd-error.log"
-server.modules = ( "mod_cgi" )
-cgi.assign = ( "/device_service" => "" )
+$endpoint
 EOC
 lighttpd -D -f "$run/lighttpd.conf" &
 pids+=($!)

@@ -13,6 +13,7 @@ set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 bindir=$(cd "${1:?BINDIR}" && pwd)
+mode=${3:-cgi}
 workdir=${2:?WORKDIR}
 mkdir -p "$workdir" && workdir=$(cd "$workdir" && pwd)
 lock="${TMPDIR:-/tmp}/onvif-daemonport-7654.lock"
@@ -71,14 +72,23 @@ waitport() {  # host port seconds
 mkdir -p "$run/www/onvif"
 ln -s "$bindir/device_service" "$run/www/onvif/device_service"
 port=$(freeport)
+# MODE (third argument): cgi, a process per request, or fastcgi, one
+# responder process started by mod_fastcgi.
+if [ "${mode:-cgi}" = fastcgi ]; then
+  endpoint="server.modules = ( \"mod_fastcgi\" )
+fastcgi.server = ( \"/onvif/device_service\" => (( \"socket\" => \"$run/fcgi.socket\",
+  \"bin-path\" => \"$bindir/device_service\", \"max-procs\" => 1, \"check-local\" => \"disable\" )) )"
+else
+  endpoint="server.modules = ( \"mod_cgi\" )
+cgi.assign = ( \"/device_service\" => \"\" )"
+fi
 cat >"$run/lighttpd.conf" <<EOF
 server.document-root = "$run/www"
 server.bind = "127.0.0.1"
 server.port = $port
 server.pid-file = "$run/lighttpd.pid"
 server.errorlog = "$run/lighttpd-error.log"
-server.modules = ( "mod_cgi" )
-cgi.assign = ( "/device_service" => "" )
+$endpoint
 EOF
 lighttpd -D -f "$run/lighttpd.conf" &
 pids+=($!)

@@ -1,0 +1,49 @@
+# Install rules.  Components:
+#   camera    what goes on the camera: device_service, the lighttpd endpoint
+#             snippets, discoveryd with its BusyBox init script (make dist-arm)
+#   systemd   systemd units for discoveryd and configd
+#   configd   the stand-in configuration daemon and its init script, for
+#             development machines; a camera has its own daemon
+# The paths written into the snippets, scripts and units follow
+# CMAKE_INSTALL_PREFIX as configured (make install PREFIX=...).
+include(GNUInstallDirs)
+
+set(CGI ${CMAKE_INSTALL_FULL_LIBEXECDIR}/onvif/device_service)
+set(SOCKET ${CMAKE_INSTALL_FULL_RUNSTATEDIR}/onvif-fastcgi.socket)
+set(SBINDIR ${CMAKE_INSTALL_FULL_SBINDIR})
+set(RUNDIR ${CMAKE_INSTALL_FULL_RUNSTATEDIR})
+set(STATEDIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/lib)
+set(SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR})
+set(ONVIF_DEPLOY_OUT ${CMAKE_BINARY_DIR}/deploy)
+foreach(name onvif-cgi.conf onvif-fastcgi.conf init.d/configd init.d/discoveryd
+             systemd/configd.service systemd/discoveryd.service)
+  configure_file(${CMAKE_SOURCE_DIR}/deploy/${name}.in ${ONVIF_DEPLOY_OUT}/${name} @ONLY)
+endforeach()
+
+set(ONVIF_SCRIPT_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(TARGETS device_service RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/onvif COMPONENT camera)
+install(FILES ${ONVIF_DEPLOY_OUT}/onvif-cgi.conf ${ONVIF_DEPLOY_OUT}/onvif-fastcgi.conf
+        DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/lighttpd COMPONENT camera)
+
+if(TARGET discoveryd)
+  install(TARGETS discoveryd RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT camera)
+  install(PROGRAMS ${ONVIF_DEPLOY_OUT}/init.d/discoveryd
+          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/init.d COMPONENT camera)
+  install(FILES ${ONVIF_DEPLOY_OUT}/systemd/discoveryd.service
+          DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT systemd)
+endif()
+
+if(TARGET configd)
+  install(TARGETS configd RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT configd)
+  install(PROGRAMS ${ONVIF_DEPLOY_OUT}/init.d/configd
+          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/init.d COMPONENT configd)
+  install(FILES ${ONVIF_DEPLOY_OUT}/systemd/configd.service
+          DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT configd)
+endif()
+
+# FIXME: credentials.  Authentication brings an example credentials file;
+# its format is authentication's.  It is to be installed here, in the
+# camera component, readable by its owner only:
+#   install(FILES <example credentials file> DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/onvif
+#           PERMISSIONS OWNER_READ OWNER_WRITE COMPONENT camera)

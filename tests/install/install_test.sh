@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The install tree: installs the build into a temporary DESTDIR, then, for
+# each installed lighttpd snippet (CGI and FastCGI mode), starts lighttpd
+# with a server configuration that includes it, against the installed
+# device_service and the installed configd, and asks for
+# GetDeviceInformation over HTTP on loopback.
+#
+#   tests/install/install_test.sh BUILDDIR PREFIX
+#
+# The snippets name the installed paths under PREFIX; here those paths are
+# moved under DESTDIR, nothing else of the snippet is changed.
+set -uo pipefail
+
+build=${1:?BUILDDIR}
+prefix=${2:?PREFIX}
+lock="${TMPDIR:-/tmp}/onvif-daemonport-7654.lock"
+if [ "${INSTALL_TEST_LOCKED:-}" != 1 ]; then
+  export INSTALL_TEST_LOCKED=1
+  exec flock -w 240 "$lock" "$0" "$@" || { echo "install: could not take the daemon port lock $lock" >&2; exit 1; }
+fi
+
+die() { echo "install: $*" >&2; exit 1; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/onvif-install.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+dest=$work/root
+DESTDIR=$dest cmake --install "$build" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; die "cmake --install failed"; }
+
+sysconf=$prefix/etc
+[ "$prefix" = /usr ] && sysconf=/etc
+cgi=$dest$prefix/libexec/onvif/device_service
+for f in "$cgi" "$dest$prefix/sbin/configd" "$dest$sysconf/init.d/configd"; do
+  [ -x "$f" ] || die "not installed as an executable: ${f#"$dest"}"
+done
+for f in onvif-cgi.conf onvif-fastcgi.conf; do
+  [ -f "$dest$sysconf/lighttpd/$f" ] || die "not installed: $sysconf/lighttpd/$f"
+done
+grep -q "\"$prefix/libexec/onvif/device_service\"" "$dest$sysconf/lighttpd/onvif-fastcgi.conf" \
+  || die "the FastCGI snippet does not name the installed CGI"
+echo "install: tree under DESTDIR:"; (cd "$dest" && find . -type f | sort | sed 's/^\./  /')
+
+freeport() {
+  for p in $(shuf -i 20000-60000 -n 50); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
+  done
+}
+waitport() {
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+"$dest$prefix/sbin/configd" --listen 127.0.0.1:7654 --state "$work/state.json" --quiet >"$work/configd.log" 2>&1 &
+pids+=($!)
+waitport 7654 || { cat "$work/configd.log" >&2; die "the installed configd did not listen on 127.0.0.1:7654"; }
+manufacturer=$(sed -n 's/.*"Manufacturer": *"\([^"]*\)".*/\1/p' "$work/state.json" | head -n 1)
+[ -n "$manufacturer" ] || die "no Manufacturer in configd's state file"
+
+body='<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetDeviceInformation xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>'
+status=0
+for mode in cgi fastcgi; do
+  snippet=$work/onvif-$mode.conf
+  sed -e "s|\"$prefix/var/run/|\"$work/|g" -e "s|\"/var/run/|\"$work/|g" -e "s|\"$prefix/|\"$dest$prefix/|g" \
+    "$dest$sysconf/lighttpd/onvif-$mode.conf" >"$snippet"
+  mkdir -p "$work/www"
+  port=$(freeport)
+  cat >"$work/lighttpd-$mode.conf" <<EOC
+server.document-root = "$work/www"
+server.bind = "127.0.0.1"
+server.port = $port
+server.errorlog = "$work/lighttpd-$mode-error.log"
+include "$snippet"
+EOC
+  lighttpd -D -f "$work/lighttpd-$mode.conf" &
+  lpid=$!
+  pids+=($lpid)
+  waitport "$port" || { cat "$work/lighttpd-$mode-error.log" >&2; die "$mode: lighttpd did not start"; }
+  reply=$(exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'POST /onvif/device_service HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml\r\nContent-Length: %d\r\n\r\n%s' "${#body}" "$body" >&3
+    timeout 10 cat <&3)
+  if grep -q "<tds:Manufacturer>$manufacturer</tds:Manufacturer>" <<<"$reply" && grep -q '^HTTP/1.0 200' <<<"$reply"; then
+    echo "install: $mode mode: GetDeviceInformation answered $manufacturer"
+  else
+    echo "install: $mode mode: unexpected reply:" >&2; echo "$reply" >&2; cat "$work/lighttpd-$mode-error.log" >&2
+    status=1
+  fi
+  if [ "$mode" = fastcgi ] && ! pgrep -P "$lpid" -f device_service >/dev/null; then
+    echo "install: fastcgi mode: lighttpd has no device_service process of its own" >&2
+    status=1
+  fi
+  kill "$lpid"; wait "$lpid" 2>/dev/null
+done
+exit $status
