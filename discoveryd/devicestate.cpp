@@ -1,0 +1,65 @@
+#include "discoveryd/devicestate.h"
+
+#include <cstring>
+
+#include "ipc/kv.h"
+#include "soapxml/writer.h"
+
+namespace discovery {
+
+namespace {
+
+// KV_GetScopes hides a failed exchange (it always answers 0) and leaves the
+// record as it was prepared.  The reserved tail is prepared with a pattern
+// that a whole reply overwrites, so a reply that did not come, or came cut
+// short, is told apart from one that came.
+constexpr unsigned char kUnanswered[4] = {0xA5, 0x5A, 0xC3, 0x3C};
+
+void escapeblanks(std::string_view item, char (&out)[kScopeText]) {
+  std::size_t o = 0;
+  for (char c : item) {
+    if (c == ' ') {
+      out[o++] = '%', out[o++] = '2', out[o++] = '0';
+    } else {
+      out[o++] = c;
+    }
+  }
+  out[o] = 0;
+}
+
+}  // namespace
+
+int readdevicestate(DeviceState* out) {
+  ONVIF_NETWORK_INTERFACE_S nif{};
+  if (KV_GetNetworkInterfaces(&nif) != 0) return kStateNoInterface;
+  const std::string_view mac = soapxml::fieldtext(nif.Info.HwAddress);
+  if (mac.empty()) return kStateNoMac;
+
+  ONVIF_SCOPES_S scopes{};
+  std::memcpy(scopes.reserved544, kUnanswered, sizeof kUnanswered);
+  KV_GetScopes(&scopes);
+  if (std::memcmp(scopes.reserved544, kUnanswered, sizeof kUnanswered) == 0) return kStateNoScopes;
+
+  DeviceState s;
+  s.discoverable = readdiscoverable();
+  for (const ONVIF_SCOPE_S& e : scopes.entries) {
+    const std::string_view item = soapxml::fieldtext(e.ScopeItem);
+    if (item.empty()) continue;
+    escapeblanks(item, s.scopes[s.nscopes++]);
+  }
+  for (std::size_t i = 0; i < mac.size(); ++i) {
+    const char c = mac[i];
+    s.mac[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  *out = s;
+  return kStateGood;
+}
+
+bool samescopes(const DeviceState& a, const DeviceState& b) {
+  if (a.nscopes != b.nscopes) return false;
+  for (int i = 0; i < a.nscopes; ++i)
+    if (std::strcmp(a.scopes[i], b.scopes[i]) != 0) return false;
+  return true;
+}
+
+}  // namespace discovery
