@@ -110,9 +110,20 @@ def listener():
     return s
 
 
+def drain(sock):
+    """Forgets what has arrived so far (repeats of earlier messages)."""
+    sock.setblocking(False)
+    try:
+        while True:
+            sock.recvfrom(65536)
+    except BlockingIOError:
+        pass
+    sock.setblocking(True)
+
+
 def receive(sock, seconds, want=None):
-    """Datagrams until seconds pass; with want, returns at the first reply
-    whose Action ends with want."""
+    """Datagrams until seconds pass; with want (an Action ending, or a test
+    of a Reply), returns at the first one that is wanted."""
     got = []
     end = time.monotonic() + seconds
     while True:
@@ -124,9 +135,11 @@ def receive(sock, seconds, want=None):
             data, src = sock.recvfrom(65536)
         except socket.timeout:
             return got
+        if src[0] == CLI_ADDR:
+            continue  # this script's own probes, seen by the group listener
         r = Reply(data, src)
         got.append((time.monotonic(), r))
-        if want and r.action.endswith(want):
+        if want and (want(r) if callable(want) else r.action.endswith(want)):
             return got
 
 
@@ -140,7 +153,7 @@ class Camera:
 
     def startconfigd(self):
         self.configd = camexec([os.path.join(BINDIR, "configd"), "--state", os.path.join(self.tmp, "state.json"),
-                                "--advertise", f"{CAM_ADDR}:{HTTP_PORT}", "--quiet"],
+                                "--advertise", f"{CAM_ADDR}:{HTTP_PORT}"],
                                stderr=open(os.path.join(self.tmp, "configd.log"), "a"))
         for _ in range(200):
             if os.path.exists(os.path.join(self.tmp, "state.json")):
@@ -171,6 +184,7 @@ class Camera:
 def probe(data, dest=(GROUP, 3702)):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(CLI_ADDR))
+    s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 0)
     s.bind((CLI_ADDR, 0))
     s.sendto(data, dest)
     return s, time.monotonic()
@@ -270,8 +284,10 @@ class Discovery(unittest.TestCase):
         out, _ = cgi.communicate(body.encode(), timeout=20)
         self.assertIn(b"AddScopesResponse", out)
         done = time.monotonic()
-        got = receive(self.hello, POLL_MS / 1000 + 0.5, "Hello")
-        self.assertTrue(got and got[-1][1].action.endswith("Hello"), "no Hello after AddScopes")
+        drain(self.hello)
+        changed = lambda r: r.action.endswith("Hello") and r.metadataversion() > 1
+        got = receive(self.hello, POLL_MS / 1000 + 0.5, changed)
+        self.assertTrue(got and changed(got[-1][1]), "no Hello with the new metadata after AddScopes")
         at, r = got[-1]
         self.assertLess(at - done, POLL_MS / 1000 + 0.5)
         self.assertIn("onvif://www.onvif.org/location/room/two%20words", r.scopes())
@@ -296,14 +312,17 @@ class Discovery(unittest.TestCase):
 
     def test_6_bye_and_restart(self):
         receive(self.hello, 0.3)
+        drain(self.hello)
         self.assertEqual(self.cam.stop(), 0)
-        got = receive(self.hello, 3, "Bye")
+        got = receive(self.hello, 1, "Bye")
         self.assertTrue(got and got[-1][1].action.endswith("Bye"), "no Bye on SIGTERM")
         self.assertEqual(got[-1][1].epr, self.first.epr)
         time.sleep(1.1)
+        drain(self.hello)
         self.cam.start()
-        got = receive(self.hello, 3, "Hello")
-        self.assertTrue(got, "no Hello after the restart")
+        fresh = lambda r: r.action.endswith("Hello") and r.instanceid != self.first.instanceid
+        got = receive(self.hello, 3, fresh)
+        self.assertTrue(got and fresh(got[-1][1]), "no Hello after the restart")
         r = got[-1][1]
         self.assertEqual(r.epr, self.first.epr)
         self.assertGreater(r.instanceid, self.first.instanceid)
@@ -340,7 +359,8 @@ class Modes(unittest.TestCase):
                 self.assertEqual(receive(s, 0.8), [])
                 s.close()
                 open(modefile, "w").write("Discoverable")
-                self.assertTrue(receive(hello, POLL_MS / 1000 + 1, "Hello"), "no Hello on coming back")
+                got = receive(hello, POLL_MS / 1000 + 1, "Hello")
+                self.assertTrue(got and got[-1][1].action.endswith("Hello"), "no Hello on coming back")
                 s, _ = probe(data)
                 self.assertEqual(len(receive(s, 0.8)), 1)
                 s.close()
