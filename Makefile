@@ -4,7 +4,7 @@ BUILD_ASAN ?= build-asan
 BUILD_ARM  ?= build-arm
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 300
-FUZZ_TARGETS = intake_fuzz xmlvalue_fuzz request_fuzz configd_fuzz
+FUZZ_TARGETS = intake_fuzz xmlvalue_fuzz request_fuzz configd_fuzz discovery_fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PORT       ?= 8080
 ARM_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
