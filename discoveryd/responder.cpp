@@ -106,8 +106,10 @@ int Responder::open() {
   return 0;
 }
 
-// Every round of daemon reads is one request of the daemon client: the
-// transport's per-request state is reset here, and only here.
+// Every round of daemon reads is one request of the daemon client, with
+// its own deadline and failure state.
+// FIXME: call ipc::newrequest() here once the transport keeps per-request
+// state; this is the one place a round begins.
 void Responder::beginround() {}
 
 void Responder::rememberxaddrs() {
