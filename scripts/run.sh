@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The local camera stack, in the foreground: configd (the configuration
-# daemon, on 127.0.0.1:7654) and lighttpd serving the device service CGI on
-# http://127.0.0.1:$PORT/onvif/device_service.  Ctrl-C stops both.
+# daemon, on 127.0.0.1:7654), lighttpd serving the device service CGI on
+# http://127.0.0.1:$PORT/onvif/device_service, and discoveryd answering
+# WS-Discovery probes on lo (multicast on loopback stays on this machine).
+# Ctrl-C stops all three.
 # MODE=cgi (the default) starts the CGI for every request; MODE=fastcgi
 # serves it through mod_fastcgi, one process answering request after request.
 #
@@ -29,7 +31,7 @@ fi
 
 scripts/deps.sh
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target configd device_service
+cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target configd device_service discoveryd
 
 root=$(pwd)
 rundir="$root/run"
@@ -71,11 +73,20 @@ if ! kill -0 "${pids[1]}" 2>/dev/null; then
   exit 1
 fi
 
+"$BUILD/bin/discoveryd" --interface lo --port "$PORT" &
+pids+=($!)
+sleep 0.3
+if ! kill -0 "${pids[2]}" 2>/dev/null; then
+  echo "discoveryd did not start (see its message above; is UDP port 3702 taken?)" >&2
+  exit 1
+fi
+
 endpoint="http://127.0.0.1:$PORT/onvif/device_service"
 cat <<INFO
 
 The camera is up ($MODE mode).
   endpoint    $endpoint
+  discovery   discoveryd answers WS-Discovery probes on lo (239.255.255.250:3702)
   state file  run/state/camera.json (edit it while stopped; Ctrl-C stops)
 
 Try it:

@@ -22,6 +22,13 @@
 // xmlsoap.org member submissions
 #define NS_WS_ADDRESSING_2004 "http://schemas.xmlsoap.org/ws/2004/08/addressing"
 #define NS_WS_DISCOVERY "http://schemas.xmlsoap.org/ws/2005/04/discovery"
+// WS-Discovery over SOAP-over-UDP: the To of multicast messages, the To of
+// replies, the matching rules of Probe Scopes.
+#define WSD_MULTICAST_TO "urn:schemas-xmlsoap-org:ws:2005:04:discovery"
+#define WSA_2004_ANONYMOUS NS_WS_ADDRESSING_2004 "/role/anonymous"
+#define WSD_MATCH_RFC3986 NS_WS_DISCOVERY "/rfc3986"
+#define WSD_MATCH_RFC2396 NS_WS_DISCOVERY "/rfc2396"
+#define WSD_MATCH_STRCMP0 NS_WS_DISCOVERY "/strcmp0"
 
 // OASIS
 #define NS_WSN_BASE "http://docs.oasis-open.org/wsn/b-2"
@@ -46,7 +53,10 @@
 #define NS_ONVIF_ANALYTICS NS_ONVIF_ROOT "/ver10/analytics/wsdl"
 #define NS_ONVIF_ERROR NS_ONVIF_ROOT "/ver10/error"
 #define NS_ONVIF_TOPICS NS_ONVIF_ROOT "/ver10/topics"
-#define NS_ONVIF_NETWORK NS_ONVIF_ROOT "/ver10/network/wsdl/"
+// The network namespace as discovery Types name it; the response envelopes
+// use it with a trailing slash.
+#define NS_ONVIF_NETWORK_WSDL NS_ONVIF_ROOT "/ver10/network/wsdl"
+#define NS_ONVIF_NETWORK NS_ONVIF_NETWORK_WSDL "/"
 // The imaging and PTZ services as ONVIF publishes them (and clients send
 // them) in their second version; requests may use either version.
 #define NS_ONVIF_IMAGING20 NS_ONVIF_ROOT "/ver20/imaging/wsdl"

@@ -7,8 +7,8 @@
 #
 # onvif-util sends a discovery probe to the multicast group before it talks
 # to the address it is given, and goes on only with an answer; in the
-# namespace the probe stays on lo, where probe_reply.js answers it with the
-# web server's loopback address.  Inside: configd on 127.0.0.1:7654 (under
+# namespace the probe stays on lo, where discoveryd answers it with the web
+# server's loopback address.  Inside: configd on 127.0.0.1:7654 (under
 # the daemon-port lock, for uniformity with the other tests), lighttpd on
 # 127.0.0.1:8080 serving the CGI, then one onvif-util session per call, each
 # under a deadline; the outputs are compared with configd's state file.
@@ -26,8 +26,8 @@ die() { echo "onvif-util: $*" >&2; exit 1; }
 
 if [ "${INTEROP_NETNS:-}" != 1 ]; then
   [ -x "$bindir/device_service" ] || die "no CGI at $bindir/device_service"
-  if [ ! -x "$bindir/configd" ]; then
-    echo "onvif-util: SKIPPED: the configuration daemon $bindir/configd is not built" >&2
+  if [ ! -x "$bindir/configd" ] || [ ! -x "$bindir/discoveryd" ]; then
+    echo "onvif-util: SKIPPED: configd or discoveryd is not built in $bindir" >&2
     exit 77
   fi
   for tool in onvif-util lighttpd node timeout unshare flock ip; do
@@ -100,9 +100,10 @@ waitport 7654 10 || { cat "$run/configd.log" >&2; die "configd did not listen on
 for _ in $(seq 100); do [ -s "$state" ] && break; sleep 0.05; done
 [ -s "$state" ] || die "configd wrote no state file"
 
-node "$here/probe_reply.js" "http://127.0.0.1:$port/onvif/device_service" "$state" &
+"$bindir/discoveryd" --interface lo --port "$port" --poll 500 >"$run/discoveryd.log" 2>&1 &
 pids+=($!)
-sleep 0.5
+for _ in $(seq 100); do grep -q 'endpoint urn:uuid:' "$run/discoveryd.log" && break; sleep 0.05; done
+grep -q 'endpoint urn:uuid:' "$run/discoveryd.log" || { cat "$run/discoveryd.log" >&2; die "discoveryd did not read configd"; }
 
 # One session per call: onvif-util ADDRESS, the command on its input, then quit.
 call() {  # name command
@@ -124,5 +125,6 @@ status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
   echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-error.log"
+  echo "---- discoveryd log"; cat "$run/discoveryd.log"
 fi
 exit "$status"
