@@ -109,6 +109,8 @@ export NODE_PATH="$npmdir/node_modules"
 status=0
 INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" INTEROP_STATE="$state" INTEROP_PORT="$port" \
   timeout 300 node --test-reporter=tap "$here/clients.test.js" || status=$?
+INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" \
+  timeout 60 node --test-reporter=tap "$here/http.test.js" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
   echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-error.log"
