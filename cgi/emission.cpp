@@ -32,6 +32,9 @@ constexpr const char kFaultContentType[] = "Content-Type: application/soap+xml; 
 constexpr const char kFaultTemplate3[] =
     ENVELOPE_FAULT FAULT_CODE_START "<soap:Subcode><soap:Value>%s</soap:Value></soap:Subcode>" FAULT_CODE_END FAULT_REST;
 constexpr const char kFaultTemplate2[] = ENVELOPE_FAULT FAULT_CODE_START FAULT_CODE_END FAULT_REST;
+constexpr const char kFaultStandard3[] = ENVELOPE_FAULT_STANDARD FAULT_CODE_START
+    "<soap:Subcode><soap:Value>%s</soap:Value></soap:Subcode>" FAULT_CODE_END FAULT_REST;
+constexpr const char kFaultStandard2[] = ENVELOPE_FAULT_STANDARD FAULT_CODE_START FAULT_CODE_END FAULT_REST;
 
 void writeall(const char* text, std::size_t length) { writeoutput(text, length); }
 
@@ -60,10 +63,10 @@ void emitfault(Request& r) {
   soapxml::copyfield(r.contenttype, kFaultContentType);
   r.response[0] = 0;
   if (std::strcmp(f.form, kFaultForm2) == 0) {
-    soapxml::formatinto(r.response, sizeof r.response, kFaultTemplate2, soapxml::fieldstr(f.code),
+    soapxml::formatinto(r.response, sizeof r.response, standard(r) ? kFaultStandard2 : kFaultTemplate2, soapxml::fieldstr(f.code),
                         soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
   } else {
-    soapxml::formatinto(r.response, sizeof r.response, kFaultTemplate3, soapxml::fieldstr(f.code),
+    soapxml::formatinto(r.response, sizeof r.response, standard(r) ? kFaultStandard3 : kFaultTemplate3, soapxml::fieldstr(f.code),
                         soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.subsubcode),
                         soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
   }

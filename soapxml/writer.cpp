@@ -6,38 +6,22 @@ namespace soapxml {
 
 namespace {
 
-// Where the template's own text stands, followed byte by byte so that an
-// inserted text is escaped for its context.  Inserted markup is whole
-// elements and leaves the state as it was.
-struct MarkupState {
-  enum { content, tag, doublequoted, singlequoted } at = content;
-
-  void follow(char c) {
-    switch (at) {
-      case content:
-        if (c == '<') at = tag;
-        break;
-      case tag:
-        if (c == '>') at = content;
-        else if (c == '"') at = doublequoted;
-        else if (c == '\'') at = singlequoted;
-        break;
-      case doublequoted:
-        if (c == '"') at = tag;
-        break;
-      case singlequoted:
-        if (c == '\'') at = tag;
-        break;
-    }
+// Where a conversion at `at` stands in the template `fmt`: in element
+// content, or inside a tag (then in a quoted attribute value, or between
+// attributes, where only a quoted value can hold text).  The template is
+// read back to the nearest '<' or '>', then forward through that tag.
+// Inserted markup is whole elements and changes nothing of this.
+TextContext contextat(const char* fmt, const char* at) {
+  const char* open = at;
+  while (open > fmt && open[-1] != '<' && open[-1] != '>') --open;
+  if (open == fmt || open[-1] == '>') return TextContext::content;
+  char quote = 0;
+  for (const char* p = open; p < at; ++p) {
+    if (quote == 0 && (*p == '"' || *p == '\'')) quote = *p;
+    else if (*p == quote) quote = 0;
   }
-
-  TextContext context() const {
-    if (at == doublequoted) return TextContext::doublequoted;
-    if (at == singlequoted) return TextContext::singlequoted;
-    // Between attributes only a quoted value can hold text; escape both quotes.
-    return at == tag ? TextContext::doublequoted : TextContext::content;
-  }
-};
+  return quote == '\'' ? TextContext::singlequoted : TextContext::doublequoted;
+}
 
 // Decimal digits of v, written backwards into the end of digits[]; returns
 // the first digit.
@@ -80,13 +64,15 @@ bool Writer::vprintf(const char* fmt, va_list ap) {
     return true;
   };
 
-  MarkupState state;
   for (const char* p = fmt; *p != 0; ++p) {
     if (*p != '%') {
-      if (!append(std::string_view(p, 1))) return fail();
-      state.follow(*p);
+      const char* next = std::strchr(p, '%');
+      const std::size_t n = next != nullptr ? static_cast<std::size_t>(next - p) : std::strlen(p);
+      if (!append(std::string_view(p, n))) return fail();
+      p += n - 1;
       continue;
     }
+    const char* const conversion = p;
     ++p;
     const bool markup = *p == '-';
     if (markup) ++p;
@@ -105,7 +91,7 @@ bool Writer::vprintf(const char* fmt, va_list ap) {
         if (markup) {
           if (!append(text)) return fail();
         } else {
-          const long n = escapeinto(buf_ + len_, room(), text, state.context());
+          const long n = escapeinto(buf_ + len_, room(), text, contextat(fmt, conversion));
           if (n < 0) return fail();
           len_ += static_cast<std::size_t>(n);
         }

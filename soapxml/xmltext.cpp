@@ -127,10 +127,30 @@ std::string_view replacement(Piece piece, TextContext context) {
   return {};
 }
 
+// Bytes that may need more than a copy: markup characters, quotes,
+// controls and every byte of a multi-byte character.  Runs of other bytes
+// are copied as they are.
+struct SpecialBytes {
+  bool is[256];
+  constexpr SpecialBytes() : is() {
+    for (int c = 0; c < 256; ++c)
+      is[c] = c < 0x20 || c >= 0x7F || c == '<' || c == '&' || c == '>' || c == '"' || c == '\'';
+  }
+};
+constexpr SpecialBytes kSpecial;
+
+std::size_t plainrun(std::string_view text, std::size_t i) {
+  std::size_t j = i;
+  while (j < text.size() && !kSpecial.is[static_cast<unsigned char>(text[j])]) ++j;
+  return j - i;
+}
+
 }  // namespace
 
 bool isxmltext(std::string_view text) {
   for (std::size_t i = 0, n = 0; i < text.size(); i += n) {
+    n = plainrun(text, i);
+    if (n > 0) continue;
     switch (classify(text, i, &n)) {
       case Piece::character:
       case Piece::reference:
@@ -149,6 +169,13 @@ bool isxmltext(std::string_view text) {
 long escapeinto(char* out, std::size_t capacity, std::string_view text, TextContext context) {
   std::size_t length = 0;
   for (std::size_t i = 0, n = 0; i < text.size(); i += n) {
+    n = plainrun(text, i);
+    if (n > 0) {
+      if (n > capacity - length) return -1;
+      std::memcpy(out + length, text.data() + i, n);
+      length += n;
+      continue;
+    }
     const std::string_view r = replacement(classify(text, i, &n), context);
     const std::string_view piece = r.empty() ? text.substr(i, n) : r;
     if (piece.size() > capacity - length) return -1;
@@ -161,6 +188,11 @@ long escapeinto(char* out, std::size_t capacity, std::string_view text, TextCont
 std::size_t escapedlength(std::string_view text, TextContext context) {
   std::size_t length = 0;
   for (std::size_t i = 0, n = 0; i < text.size(); i += n) {
+    n = plainrun(text, i);
+    if (n > 0) {
+      length += n;
+      continue;
+    }
     const std::string_view r = replacement(classify(text, i, &n), context);
     length += r.empty() ? n : r.size();
   }
