@@ -95,9 +95,21 @@ bool connectdaemon(int socket, std::int64_t deadline) {
 struct RequestExchanges {
   bool failed;
   bool closed;
-  std::int64_t deadline;  // 0 until the first exchange starts
+  std::int64_t waitedms;  // time spent in the request's exchanges so far
 };
 RequestExchanges current{};
+
+// Adds the time an exchange took to the request's account when it leaves.
+class WaitAccount {
+ public:
+  explicit WaitAccount(std::int64_t start) : start_(start) {}
+  ~WaitAccount() { current.waitedms += ipc::monotonicms() - start_; }
+  WaitAccount(const WaitAccount&) = delete;
+  WaitAccount& operator=(const WaitAccount&) = delete;
+
+ private:
+  std::int64_t start_;
+};
 
 // Marks the request's exchanges failed and passes the result on.
 int failexchange(int result) {
@@ -174,8 +186,12 @@ int ipcrequest(int command, const void* request, int requestlength, void* respon
   if (requestlength > 0 && request == nullptr) return kIpcTooLong;
   if (current.failed || current.closed) return kIpcClosed;
   if (response == nullptr) capacity = 0;
-  if (current.deadline == 0) current.deadline = ipc::monotonicms() + ipc::kExchangeTimeoutMs;
-  const std::int64_t deadline = current.deadline;
+  // The request waits for the daemon kExchangeTimeoutMs in all: this
+  // exchange has what its earlier exchanges left.
+  const std::int64_t start = ipc::monotonicms();
+  if (current.waitedms >= ipc::kExchangeTimeoutMs) return failexchange(kIpcNoConnection);
+  const std::int64_t deadline = start + (ipc::kExchangeTimeoutMs - current.waitedms);
+  WaitAccount account(start);
 
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return failexchange(kIpcNoSocket);

@@ -43,8 +43,9 @@ std::int64_t monotonicms();
 // capacity (of a call that receives a record), or the payload was cut
 // short; a header with length 0 is an answer.  After a failure, and after
 // closeexchanges(), every further ipcrequest of the request fails at once
-// without connecting.  All exchanges of a request share one deadline,
-// kExchangeTimeoutMs from the start of its first exchange.
+// without connecting.  A request waits for the daemon kExchangeTimeoutMs
+// in all: each exchange may take what the request's earlier exchanges left
+// of it (the time between exchanges is not counted).
 //
 // newrequest() starts a request: nothing failed, nothing closed, no
 // deadline yet.

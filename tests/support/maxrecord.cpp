@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cgi/dispatch.h"
+#include "ipc/transport.h"
 #include "tests/support/fakedaemon.h"
 
 namespace testsupport {
@@ -52,6 +53,7 @@ BoundsRun runwithmaxedrecords(const std::string& value,
   if (!daemon.start(&run.error)) return run;
   auto request = std::make_unique<cgi::Request>();
   std::memset(request.get(), 0, sizeof(cgi::Request));
+  ipc::newrequest();  // each run is a request of its own, as in cgi::run
   run.outcome = cgi::handlepair(*request, "x", value.c_str());
   run.response.assign(request->response, strnlen(request->response, sizeof request->response));
   daemon.stop();

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "cgi/dispatch.h"
+#include "ipc/transport.h"
 #include "cgi/operations.h"
 #include "ipc/catalogue.h"
 #include "tests/support/cgirunner.h"
@@ -227,6 +228,7 @@ TEST(HostileDaemon, EveryOperationSurvivesRecordsWithoutZeros) {
                               name + ">" + kEnvelopeEnd;
     std::memset(request.get(), 0, sizeof(cgi::Request));
     const std::size_t before = daemon.frames().size();
+    ipc::newrequest();
     cgi::handlepair(*request, "x", value.c_str());
     ASSERT_TRUE(daemon.settle(5000));
     EXPECT_LE(daemon.frames().size() - before, 16u * cgi::kMaxListEntries);
