@@ -46,7 +46,8 @@ std::string maxedrecord(const records::RecordInfo& rec) {
 }
 
 BoundsRun runwithmaxedrecords(const std::string& value,
-                              const std::vector<std::pair<std::uint32_t, const records::RecordInfo*>>& replies) {
+                              const std::vector<std::pair<std::uint32_t, const records::RecordInfo*>>& replies,
+                              cgi::Form form) {
   BoundsRun run;
   FakeDaemon daemon;
   for (const auto& [command, rec] : replies) daemon.script(command, Reply::record(maxedrecord(*rec)));
@@ -54,6 +55,7 @@ BoundsRun runwithmaxedrecords(const std::string& value,
   auto request = std::make_unique<cgi::Request>();
   std::memset(request.get(), 0, sizeof(cgi::Request));
   ipc::newrequest();  // each run is a request of its own, as in cgi::run
+  request->form = form;
   run.outcome = cgi::handlepair(*request, "x", value.c_str());
   run.response.assign(request->response, strnlen(request->response, sizeof request->response));
   daemon.stop();

@@ -6,6 +6,7 @@
 
 #include "cgi/operations.h"
 #include "cgi/routing.h"
+#include "services/device/device.h"
 #include "services/events/events.h"
 #include "services/imaging/imaging.h"
 #include "services/ptz/ptz.h"
@@ -64,6 +65,23 @@ TEST(Routing, SharedNamesGoToTheNamedService) {
             &events::SetSynchronizationPoint);
   EXPECT_EQ(cgi::routedhandler(entry(113), "<SetSynchronizationPoint xmlns=\"http://www.onvif.org/ver10/media/wsdl\"/>"),
             entry(113).handler);
+  // GetServiceCapabilities: the entry answers for the device service, each
+  // other service's namespace chooses its own.
+  struct Service {
+    const char* ns;
+    cgi::Handler handler;
+  } services[] = {
+      {"http://www.onvif.org/ver10/device/wsdl", &device::GetServiceCapabilities},
+      {"http://www.onvif.org/ver10/media/wsdl", &device::GetMediaServiceCapabilities},
+      {"http://www.onvif.org/ver20/ptz/wsdl", &device::GetPTZServiceCapabilities},
+      {"http://www.onvif.org/ver20/imaging/wsdl", &device::GetImagingServiceCapabilities},
+      {"http://www.onvif.org/ver10/events/wsdl", &device::GetEventServiceCapabilities},
+      {"urn:other", &device::GetServiceCapabilities},
+  };
+  for (const Service& s : services)
+    EXPECT_EQ(cgi::routedhandler(entry(140), std::string("<GetServiceCapabilities xmlns=\"") + s.ns + "\"/>"),
+              s.handler)
+        << s.ns;
   // Other entries are never rerouted, whatever namespace they are bound to.
   EXPECT_EQ(cgi::routedhandler(entry(138), img + "<timg:Move>"), &imaging::Move);
   EXPECT_EQ(cgi::routedhandler(entry(119), img + "<timg:AbsoluteMove>"), &ptz::AbsoluteMove);
