@@ -45,13 +45,15 @@ std::string maxedrecord(const records::RecordInfo& rec) {
 }
 
 BoundsRun runwithmaxedrecords(const std::string& value,
-                              const std::vector<std::pair<std::uint32_t, const records::RecordInfo*>>& replies) {
+                              const std::vector<std::pair<std::uint32_t, const records::RecordInfo*>>& replies,
+                              cgi::Form form) {
   BoundsRun run;
   FakeDaemon daemon;
   for (const auto& [command, rec] : replies) daemon.script(command, Reply::record(maxedrecord(*rec)));
   if (!daemon.start(&run.error)) return run;
   auto request = std::make_unique<cgi::Request>();
   std::memset(request.get(), 0, sizeof(cgi::Request));
+  request->form = form;
   run.outcome = cgi::handlepair(*request, "x", value.c_str());
   run.response.assign(request->response, strnlen(request->response, sizeof request->response));
   daemon.stop();

@@ -26,6 +26,7 @@ struct BoundsRun {
 // Handles one pair in-process (as the dispatcher does) with a fake daemon
 // that answers every command of `replies` with the maxed record of its type.
 BoundsRun runwithmaxedrecords(const std::string& value,
-                              const std::vector<std::pair<std::uint32_t, const records::RecordInfo*>>& replies);
+                              const std::vector<std::pair<std::uint32_t, const records::RecordInfo*>>& replies,
+                              cgi::Form form = cgi::Form::specified);
 
 }  // namespace testsupport
