@@ -1,5 +1,6 @@
 #include "cgi/params.h"
 
+#include <climits>
 #include <cstring>
 #include <string_view>
 
@@ -20,6 +21,57 @@ bool admittext(Request& r) {
   // the characters they stand for, and the escaper writes them back.
   if (standard(r)) soapxml::decodereferences(r.valuebuf);
   return true;
+}
+
+namespace {
+
+bool isdigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int floattoint(const char* s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  // The digits of the integer part and of the fraction, and where the
+  // decimal point stands among them.
+  const char* digits = s;
+  const char* integerend = s;
+  while (isdigit(*integerend)) ++integerend;
+  const char* fraction = integerend;
+  const char* end = integerend;
+  if (*end == '.') {
+    fraction = ++end;
+    while (isdigit(*end)) ++end;
+  }
+  long exponent = 0;
+  if (*end == 'e' || *end == 'E') {
+    const char* e = end + 1;
+    bool eneg = false;
+    if (*e == '+' || *e == '-') eneg = *e++ == '-';
+    for (; isdigit(*e); ++e)
+      if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
+    if (eneg) exponent = -exponent;
+  }
+  // The integer part of digits * 10^exponent: the integer digits, then as
+  // many fraction digits as the exponent moves in front of the point (zeros
+  // beyond them), or fewer integer digits for a negative exponent.
+  long long v = 0;
+  const long long limit = static_cast<long long>(INT_MAX) + 1;
+  long wanted = (integerend - digits) + exponent;  // digits before the point
+  for (const char* d = digits; wanted > 0; --wanted) {
+    int digit = 0;
+    if (d == integerend) d = fraction;
+    if (d < end && isdigit(*d)) digit = *d++ - '0';
+    else if (d < end) d = end;
+    v = v * 10 + digit;
+    if (v >= limit) {
+      v = limit;
+      break;
+    }
+  }
+  if (negative) return static_cast<int>(-v);
+  return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
 }  // namespace cgi

@@ -15,6 +15,18 @@ inline int readvalue(Request& r, const char* name, const char* path = nullptr) {
   return soapxml::getxmlvalue(r.text, path, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));
 }
 
+// getxmlattribute over the request text into the value buffer.
+inline int readattribute(Request& r, const char* path, const char* element, const char* name) {
+  return soapxml::getxmlattribute(r.text, path, element, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));
+}
+
+// A number in xs:float form ("-1.0", "5E-1", "1.5e1") as an int: its value
+// truncated toward zero, saturated at the int range, with integer arithmetic
+// only.  Blanks, a sign, digits with an optional fraction and an optional
+// exponent are read up to the first other character; a text that does not
+// begin with a number gives 0.  Without an exponent this is atoisat.
+int floattoint(const char* text);
+
 // Whether the value in the value buffer may go into a record text field:
 // it must be well-formed XML character data (soapxml::isxmltext).  A value
 // that is refused marks the request: it makes no further daemon exchange

@@ -191,4 +191,62 @@ int getxmlvalue(const char* text, const char* path, const char* name, char* valu
   return static_cast<int>(found.size());
 }
 
+namespace {
+
+bool isspace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+int getxmlattribute(const char* text, const char* path, const char* element, const char* name, char* value,
+                    int capacity) {
+  if (value != nullptr && capacity > 0) std::memset(value, 0, static_cast<std::size_t>(capacity));
+  if (text == nullptr || element == nullptr || *element == 0 || name == nullptr || *name == 0 ||
+      value == nullptr || capacity <= 0)
+    return kXmlNoArgument;
+  const std::string_view whole(text);
+  std::string_view window = whole;
+  // Each element of the path, with its closing tag, narrows the window.
+  if (path != nullptr && *path != 0) {
+    const std::string_view p(path);
+    if (p.front() != '/') return kXmlBadPath;
+    std::size_t at = 1;
+    for (int count = 0; at < p.size(); ++count) {
+      if (count == kXmlMaxSegments) return kXmlPathTooDeep;
+      std::size_t slash = p.find('/', at);
+      if (slash == npos) slash = p.size();
+      const QName seg = qualify(whole, p.substr(at, slash - at));
+      std::size_t pos = 0;
+      int taglength = seg.ok ? findstarttag(window, &pos, seg.view()) : -1;
+      if (taglength <= 0) return kXmlPathMissing;
+      std::size_t closelength = 0;
+      std::size_t close = findclosing(window, pos + static_cast<std::size_t>(taglength), seg, &closelength);
+      if (close == npos) return kXmlPathUnclosed;
+      window = window.substr(pos, close + closelength - pos);
+      at = slash + 1;
+    }
+  }
+  const QName tag = qualify(whole, element);
+  std::size_t pos = 0;
+  int taglength = tag.ok ? findstarttag(window, &pos, tag.view()) : -1;
+  if (taglength <= 0) return kXmlNotFound;
+  const std::string_view start = window.substr(pos, static_cast<std::size_t>(taglength));
+  const std::string_view attribute(name);
+  // The name stands after white space and is followed by '=' and a quoted value.
+  for (std::size_t at = start.find(attribute); at != npos; at = start.find(attribute, at + 1)) {
+    if (!isspace(start[at - 1])) continue;
+    std::size_t i = at + attribute.size();
+    while (i < start.size() && isspace(start[i])) ++i;
+    if (i >= start.size() || start[i] != '=') continue;
+    for (++i; i < start.size() && isspace(start[i]);) ++i;
+    if (i >= start.size() || (start[i] != '"' && start[i] != '\'')) return kXmlNotFound;
+    std::size_t close = start.find(start[i], i + 1);
+    if (close == npos) return kXmlNotFound;
+    const std::string_view found = start.substr(i + 1, close - i - 1);
+    if (found.size() >= static_cast<std::size_t>(capacity)) return kXmlTooLong;
+    if (!found.empty()) std::memcpy(value, found.data(), found.size());
+    return static_cast<int>(found.size());
+  }
+  return kXmlNotFound;
+}
+
 }  // namespace soapxml

@@ -33,6 +33,24 @@ inline constexpr std::size_t kXmlMaxName = 255;
 // is always zero-terminated and a failure leaves it all zeros.
 int getxmlvalue(const char* text, const char* path, const char* name, char* value, int capacity);
 
+// An attribute of an element's start tag, the element possibly self-closing
+// (<tt:PanTilt x="0.5" y="-1"/>): the path narrows the search as for
+// getxmlvalue (its elements must have closing tags), then the first start tag
+// of element in what is left is searched for the attribute name (unprefixed,
+// in double or single quotes).  Same result codes and value buffer as
+// getxmlvalue.
+int getxmlattribute(const char* text, const char* path, const char* element, const char* name, char* value,
+                    int capacity);
+
+// An attribute of an element's start tag, the element possibly self-closing
+// (<tt:PanTilt x="0.5" y="-1"/>).  Each element of the path ("/A/B/" or
+// nullptr) must have its closing tag and narrows the search; in what is left,
+// the first start tag of element is searched for the attribute name
+// (unprefixed, its value in double or single quotes).  Result codes and the
+// value buffer as for getxmlvalue.
+int getxmlattribute(const char* text, const char* path, const char* element, const char* name, char* value,
+                    int capacity);
+
 // The prefix that text uses for the local name, copied to out (capacity
 // bytes).  Returns its length, or a negative number when there is none.
 int findnsprefix(std::string_view text, std::string_view localname, char* out, std::size_t capacity);

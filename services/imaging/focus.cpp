@@ -34,6 +34,22 @@ constexpr const char kGetStatusResponse[] =
     "<tt:MoveStatus>%s</tt:MoveStatus><tt:Error>%s</tt:Error></tt:FocusStatus></tt:Status>"
     "</tds:GetStatusResponse>" SOAP_END CRLF;
 
+// The standard form.  A focus move status the daemon leaves empty goes out
+// as UNKNOWN, the schema requires one.
+constexpr const char kMoveStandard[] = IMAGING_STANDARD_DOCUMENT("<timg:MoveResponse></timg:MoveResponse>");
+constexpr const char kGetMoveOptionsStandard[] = IMAGING_STANDARD_DOCUMENT(
+    "<timg:GetMoveOptionsResponse><timg:MoveOptions>"
+    "<tt:Absolute><tt:Position>" RANGE "</tt:Position><tt:Speed>" RANGE "</tt:Speed></tt:Absolute>"
+    "<tt:Relative><tt:Distance>" RANGE "</tt:Distance><tt:Speed>" RANGE "</tt:Speed></tt:Relative>"
+    "<tt:Continuous><tt:Speed>" RANGE "</tt:Speed></tt:Continuous>"
+    "</timg:MoveOptions></timg:GetMoveOptionsResponse>");
+constexpr const char kStopStandard[] = IMAGING_STANDARD_DOCUMENT("<timg:StopResponse></timg:StopResponse>");
+constexpr const char kGetStatusStandard[] = IMAGING_STANDARD_DOCUMENT(
+    "<timg:GetStatusResponse><timg:Status><tt:FocusStatus20><tt:Position>%d</tt:Position>"
+    "<tt:MoveStatus>%s</tt:MoveStatus><tt:Error>%s</tt:Error></tt:FocusStatus20></timg:Status>"
+    "</timg:GetStatusResponse>");
+constexpr const char kUnknownMoveStatus[] = "UNKNOWN";
+
 }  // namespace
 
 Outcome Move(Request& r) {
@@ -46,7 +62,7 @@ Outcome Move(Request& r) {
   if (readint(r, "Speed", "/Focus/Relative/", &v)) rec.Relative.Speed = v;
   if (readint(r, "Speed", "/Focus/Continuous/", &v)) rec.Continuous.Speed = v;
   KV_ImagingMove(&rec);
-  soapxml::copyfield(r.response, kMoveResponse);
+  soapxml::copyfield(r.response, cgi::standard(r) ? kMoveStandard : kMoveResponse);
   return Outcome::respond;
 }
 
@@ -56,6 +72,13 @@ Outcome GetMoveOptions(Request& r) {
   KV_GetMoveOptions(&rec);
   auto mn = [](records::Range range) { return int{range.Min}; };
   auto mx = [](records::Range range) { return int{range.Max}; };
+  if (cgi::standard(r)) {
+    soapxml::formatinto(r.response, sizeof r.response, kGetMoveOptionsStandard, mn(rec.Absolute.Position),
+                        mx(rec.Absolute.Position), mn(rec.Absolute.Speed), mx(rec.Absolute.Speed),
+                        mn(rec.Relative.Distance), mx(rec.Relative.Distance), mn(rec.Relative.Speed),
+                        mx(rec.Relative.Speed), mn(rec.Continuous.Speed), mx(rec.Continuous.Speed));
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetMoveOptionsResponse, soapxml::fieldstr(rec.VideoSourceToken),
                       mn(rec.Absolute.Position), mx(rec.Absolute.Position), mn(rec.Absolute.Speed),
                       mx(rec.Absolute.Speed), mn(rec.Relative.Distance), mx(rec.Relative.Distance),
@@ -68,7 +91,7 @@ Outcome Stop(Request& r) {
   ONVIF_IMAGING_MOVE_OPTIONS_S rec{};
   readtoken(r, rec.VideoSourceToken);
   KV_ImagingStop(&rec);
-  soapxml::copyfield(r.response, kStopResponse);
+  soapxml::copyfield(r.response, cgi::standard(r) ? kStopStandard : kStopResponse);
   return Outcome::respond;
 }
 
@@ -76,6 +99,12 @@ Outcome GetStatus(Request& r) {
   ONVIF_IMAGING_STATUS_S rec{};
   readtoken(r, rec.VideoSourceToken);
   KV_GetImagingStatus(&rec);
+  if (cgi::standard(r)) {
+    const char* status = soapxml::fieldstr(rec.MoveStatus);
+    soapxml::formatinto(r.response, sizeof r.response, kGetStatusStandard, int{rec.Position},
+                        *status != 0 ? status : kUnknownMoveStatus, soapxml::fieldstr(rec.Error));
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetStatusResponse, int{rec.Position},
                       soapxml::fieldstr(rec.MoveStatus), soapxml::fieldstr(rec.Error));
   return Outcome::respond;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "cgi/form.h"
 #include "cgi/intake.h"
 #include "cgi/params.h"
 #include "soapxml/writer.h"
@@ -25,12 +26,20 @@ inline void readtoken(cgi::Request& r, char (&field)[N]) {
   readtext(r, "VideoSourceToken", nullptr, field);
 }
 
-// An integer value with atoi semantics (0.5 and true give 0).  Returns false
-// when it is missing; the caller then leaves its field alone.
+// An integer value with atoi semantics (0.5 and true give 0), in the
+// standard form also in xs:float form ("5E1" is 50).  Returns false when it is
+// missing; the caller then leaves its field alone.
 inline bool readint(cgi::Request& r, const char* name, const char* path, int* out) {
   if (cgi::readvalue(r, name, path) < 1) return false;
-  *out = cgi::atoisat(r.valuebuf);
+  *out = cgi::standard(r) ? cgi::floattoint(r.valuebuf) : cgi::atoisat(r.valuebuf);
   return true;
 }
+
+// The standard form's imaging envelope around one response element.
+#define IMAGING_STANDARD_DOCUMENT(element) ENVELOPE_TIMG_TT SOAP_BODY_START element SOAP_END CRLF
+
+// One element for each blank-separated word of a daemon's list text, each
+// printed with tpl (one %.*s); nothing for an empty list.
+bool writewords(soapxml::Writer& w, const char* tpl, const char* list);
 
 }  // namespace imaging

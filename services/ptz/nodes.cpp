@@ -1,6 +1,7 @@
 // PTZ nodes and configurations: GetNodes, GetConfigurations,
 // GetConfiguration, GetConfigurationOptions, SetConfiguration.
 #include <cstring>
+#include <string_view>
 
 #include "ipc/kv.h"
 #include "services/ptz/ptz.h"
@@ -48,6 +49,56 @@ constexpr const char kConfiguration[] =
 constexpr const char kOptionsStart[] = "<tt:PTZConfigurationOptions><tt:Spaces>";
 constexpr const char kOptionsEnd[] = "</tt:Spaces><tt:PTZTimeout>%s</tt:PTZTimeout></tt:PTZConfigurationOptions>";
 
+// The standard form: each space is itself the description, tokens are
+// attributes, the speed a vector of attributes, optional texts the daemon
+// leaves empty are left out.
+constexpr const char kSpace2DStandard[] =
+    "<tt:%s><tt:URI>%s</tt:URI><tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"
+    "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:%s>";
+constexpr const char kSpace1DStandard[] =
+    "<tt:%s><tt:URI>%s</tt:URI><tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:%s>";
+constexpr const char kNodeStandardStart[] =
+    "<tptz:PTZNode token=\"%s\"><tt:Name>%s</tt:Name><tt:SupportedPTZSpaces>";
+constexpr const char kNodeStandardMiddle[] =
+    "</tt:SupportedPTZSpaces><tt:MaximumNumberOfPresets>%d</tt:MaximumNumberOfPresets>"
+    "<tt:HomeSupported>%s</tt:HomeSupported>";
+constexpr const char kAuxiliaryCommandStandard[] = "<tt:AuxiliaryCommands>%.*s</tt:AuxiliaryCommands>";
+constexpr const char kNodeStandardEnd[] = "</tptz:PTZNode>";
+// The configuration record has no name or use count: the required elements
+// go out empty and 0.
+constexpr const char kConfigurationStandardStart[] =
+    "<tptz:PTZConfiguration token=\"%s\"><tt:Name></tt:Name><tt:UseCount>0</tt:UseCount>"
+    "<tt:NodeToken>%s</tt:NodeToken>"
+    "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"
+    "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"
+    "<tt:DefaultRelativePanTiltTranslationSpace>%s</tt:DefaultRelativePanTiltTranslationSpace>"
+    "<tt:DefaultRelativeZoomTranslationSpace>%s</tt:DefaultRelativeZoomTranslationSpace>"
+    "<tt:DefaultContinuousPanTiltVelocitySpace>%s</tt:DefaultContinuousPanTiltVelocitySpace>"
+    "<tt:DefaultContinuousZoomVelocitySpace>%s</tt:DefaultContinuousZoomVelocitySpace><tt:DefaultPTZSpeed>";
+constexpr const char kConfigurationStandardSpeedEnd[] = "</tt:DefaultPTZSpeed>";
+constexpr const char kConfigurationStandardTimeout[] = "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>";
+constexpr const char kConfigurationStandardEnd[] =
+    "<tt:PanTiltLimits><tt:Range><tt:URI>%s</tt:URI><tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"
+    "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>"
+    "<tt:ZoomLimits><tt:Range><tt:URI>%s</tt:URI><tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"
+    "</tt:Range></tt:ZoomLimits></tptz:PTZConfiguration>";
+// The daemon gives one timeout, the longest; the range starts at zero.
+constexpr const char kOptionsStandardStart[] = "<tptz:PTZConfigurationOptions><tt:Spaces>";
+constexpr const char kOptionsStandardEnd[] =
+    "</tt:Spaces><tt:PTZTimeout><tt:Min>PT0S</tt:Min><tt:Max>%s</tt:Max></tt:PTZTimeout>"
+    "</tptz:PTZConfigurationOptions>";
+constexpr const char kZeroDuration[] = "PT0S";
+
+constexpr const char kGetNodesStandard[] = PTZ_STANDARD_DOCUMENT("<tptz:GetNodesResponse>%-s</tptz:GetNodesResponse>");
+constexpr const char kGetConfigurationsStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:GetConfigurationsResponse>%-s</tptz:GetConfigurationsResponse>");
+constexpr const char kGetConfigurationStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:GetConfigurationResponse>%-s</tptz:GetConfigurationResponse>");
+constexpr const char kGetConfigurationOptionsStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:GetConfigurationOptionsResponse>%-s</tptz:GetConfigurationOptionsResponse>");
+constexpr const char kSetConfigurationStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:SetConfigurationResponse></tptz:SetConfigurationResponse>");
+
 constexpr const char kGetNodesResponse[] = PTZ_DOCUMENT("<tds:GetNodesResponse>%-s</tds:GetNodesResponse>");
 constexpr const char kGetConfigurationsResponse[] =
     PTZ_DOCUMENT("<tds:GetConfigurationsResponse>%-s</tds:GetConfigurationsResponse>");
@@ -58,18 +109,18 @@ constexpr const char kGetConfigurationOptionsResponse[] =
 constexpr const char kSetConfigurationResponse[] =
     PTZ_DOCUMENT("<tds:SetConfigurationResponse></tds:SetConfigurationResponse>");
 
-bool space2d(soapxml::Writer& w, const char* name, records::PanTiltSpace& s) {
-  return w.printf(kSpace2D, name, soapxml::fieldstr(s.URI), s.XRange.Min, s.XRange.Max, s.YRange.Min, s.YRange.Max,
+bool space2d(soapxml::Writer& w, const char* name, records::PanTiltSpace& s, bool standard) {
+  return w.printf(standard ? kSpace2DStandard : kSpace2D, name, soapxml::fieldstr(s.URI), s.XRange.Min, s.XRange.Max, s.YRange.Min, s.YRange.Max,
                   name);
 }
 
-bool space1d(soapxml::Writer& w, const char* name, records::LinearSpace& s) {
-  return w.printf(kSpace1D, name, soapxml::fieldstr(s.URI), s.XRange.Min, s.XRange.Max, name);
+bool space1d(soapxml::Writer& w, const char* name, records::LinearSpace& s, bool standard) {
+  return w.printf(standard ? kSpace1DStandard : kSpace1D, name, soapxml::fieldstr(s.URI), s.XRange.Min, s.XRange.Max, name);
 }
 
 bool formatnode(soapxml::Writer& w, ONVIF_PTZ_NODE_S& n) {
   const char* token = soapxml::fieldstr(n.token);
-  return w.printf(kNodeStart, token, token, soapxml::fieldstr(n.Name)) && writespaces(w, n.SupportedPTZSpaces) &&
+  return w.printf(kNodeStart, token, token, soapxml::fieldstr(n.Name)) && writespaces(w, n.SupportedPTZSpaces, false) &&
          w.printf(kNodeEnd, n.MaximumNumberOfPresets, static_cast<int>(n.HomeSupported),
                   soapxml::fieldstr(n.AuxiliaryCommands));
 }
@@ -91,16 +142,56 @@ bool formatconfiguration(soapxml::Writer& w, ONVIF_PTZ_CONFIGURATION_S& c) {
                   c.ZoomLimits.XRange.Max);
 }
 
+// The auxiliary commands, one element for each blank-separated command of
+// the daemon's list.
+bool auxiliarycommands(soapxml::Writer& w, char (&list)[sizeof ONVIF_PTZ_NODE_S::AuxiliaryCommands]) {
+  std::string_view rest = soapxml::fieldstr(list);
+  while (!rest.empty()) {
+    std::size_t start = rest.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) break;
+    rest.remove_prefix(start);
+    std::size_t end = rest.find_first_of(" \t\r\n");
+    if (end == std::string_view::npos) end = rest.size();
+    if (!w.printf(kAuxiliaryCommandStandard, static_cast<int>(end), rest.data())) return false;
+    rest.remove_prefix(end);
+  }
+  return true;
+}
+
+bool formatnodestandard(soapxml::Writer& w, ONVIF_PTZ_NODE_S& n) {
+  return w.printf(kNodeStandardStart, soapxml::fieldstr(n.token), soapxml::fieldstr(n.Name)) &&
+         writespaces(w, n.SupportedPTZSpaces, true) &&
+         w.printf(kNodeStandardMiddle, n.MaximumNumberOfPresets, n.HomeSupported != 0 ? "true" : "false") &&
+         auxiliarycommands(w, n.AuxiliaryCommands) && w.put(kNodeStandardEnd);
+}
+
+bool formatconfigurationstandard(soapxml::Writer& w, ONVIF_PTZ_CONFIGURATION_S& c) {
+  const char* timeout = soapxml::fieldstr(c.DefaultPTZTimeout);
+  return w.printf(kConfigurationStandardStart, soapxml::fieldstr(c.token), soapxml::fieldstr(c.NodeToken),
+                  soapxml::fieldstr(c.DefaultAbsolutePantTiltPositionSpace),
+                  soapxml::fieldstr(c.DefaultAbsoluteZoomPositionSpace),
+                  soapxml::fieldstr(c.DefaultRelativePanTiltTranslationSpace),
+                  soapxml::fieldstr(c.DefaultRelativeZoomTranslationSpace),
+                  soapxml::fieldstr(c.DefaultContinuousPanTiltVelocitySpace),
+                  soapxml::fieldstr(c.DefaultContinuousZoomVelocitySpace)) &&
+         writevector(w, c.DefaultPTZSpeed) && w.put(kConfigurationStandardSpeedEnd) &&
+         (*timeout == 0 || w.printf(kConfigurationStandardTimeout, timeout)) &&
+         w.printf(kConfigurationStandardEnd, soapxml::fieldstr(c.PanTiltLimits.Range.URI), c.PanTiltLimits.XRange.Min,
+                  c.PanTiltLimits.XRange.Max, c.PanTiltLimits.YRange.Min, c.PanTiltLimits.YRange.Max,
+                  soapxml::fieldstr(c.ZoomLimits.Range.URI), c.ZoomLimits.XRange.Min, c.ZoomLimits.XRange.Max);
+}
+
 }  // namespace
 
-bool writespaces(soapxml::Writer& w, ONVIF_PTZ_SPACES_S& s) {
-  return space2d(w, "AbsolutePanTiltPositionSpace", s.AbsolutePanTiltPositionSpace) &&
-         space1d(w, "AbsoluteZoomPositionSpace", s.AbsoluteZoomPositionSpace) &&
-         space2d(w, "RelativePanTiltTranslationSpace", s.RelativePanTiltTranslationSpace) &&
-         space1d(w, "RelativeZoomTranslationSpace", s.RelativeZoomTranslationSpace) &&
-         space2d(w, "ContinuousPanTiltVelocitySpace", s.ContinuousPanTiltVelocitySpace) &&
-         space1d(w, "ContinuousZoomVelocitySpace", s.ContinuousZoomVelocitySpace) &&
-         space1d(w, "PanTiltSpeedSpace", s.PanTiltSpeedSpace) && space1d(w, "ZoomSpeedSpace", s.ZoomSpeedSpace);
+bool writespaces(soapxml::Writer& w, ONVIF_PTZ_SPACES_S& s, bool standard) {
+  return space2d(w, "AbsolutePanTiltPositionSpace", s.AbsolutePanTiltPositionSpace, standard) &&
+         space1d(w, "AbsoluteZoomPositionSpace", s.AbsoluteZoomPositionSpace, standard) &&
+         space2d(w, "RelativePanTiltTranslationSpace", s.RelativePanTiltTranslationSpace, standard) &&
+         space1d(w, "RelativeZoomTranslationSpace", s.RelativeZoomTranslationSpace, standard) &&
+         space2d(w, "ContinuousPanTiltVelocitySpace", s.ContinuousPanTiltVelocitySpace, standard) &&
+         space1d(w, "ContinuousZoomVelocitySpace", s.ContinuousZoomVelocitySpace, standard) &&
+         space1d(w, "PanTiltSpeedSpace", s.PanTiltSpeedSpace, standard) &&
+         space1d(w, "ZoomSpeedSpace", s.ZoomSpeedSpace, standard);
 }
 
 Outcome GetNodes(Request& r) {
@@ -114,23 +205,29 @@ Outcome GetNodes(Request& r) {
                        kNoSuchNode);
   cgi::storetext(r, node.Name);
 
+  const bool standard = cgi::standard(r);
   std::memset(r.response, 0, sizeof r.response);
-  soapxml::Writer collected(r.response, fragmentroom(kGetNodesResponse));
-  listentries(r, node, KV_GetNodes, formatnode, collected);
+  soapxml::Writer collected(r.response,
+                            standard ? fragmentroom(kGetNodesStandard) : fragmentroom(kGetNodesResponse));
+  listentries(r, node, KV_GetNodes, standard ? formatnodestandard : formatnode, collected);
   if (collected.length() < kMinListText) return failnoentity(r);
   std::memcpy(r.work, r.response, sizeof r.work);
-  soapxml::formatinto(r.response, sizeof r.response, kGetNodesResponse, r.work);
+  soapxml::formatinto(r.response, sizeof r.response, standard ? kGetNodesStandard : kGetNodesResponse, r.work);
   return Outcome::respond;
 }
 
 Outcome GetConfigurations(Request& r) {
   ONVIF_PTZ_CONFIGURATION_S configuration{};
+  const bool standard = cgi::standard(r);
   std::memset(r.response, 0, sizeof r.response);
-  soapxml::Writer collected(r.response, fragmentroom(kGetConfigurationsResponse));
-  listentries(r, configuration, KV_GetPTZConfiguration, formatconfiguration, collected);
+  soapxml::Writer collected(r.response, standard ? fragmentroom(kGetConfigurationsStandard)
+                                                 : fragmentroom(kGetConfigurationsResponse));
+  listentries(r, configuration, KV_GetPTZConfiguration, standard ? formatconfigurationstandard : formatconfiguration,
+              collected);
   if (collected.length() < kMinListText) return failnoentity(r);
   std::memcpy(r.work, r.response, sizeof r.work);
-  soapxml::formatinto(r.response, sizeof r.response, kGetConfigurationsResponse, r.work);
+  soapxml::formatinto(r.response, sizeof r.response,
+                      standard ? kGetConfigurationsStandard : kGetConfigurationsResponse, r.work);
   return Outcome::respond;
 }
 
@@ -142,6 +239,11 @@ Outcome GetConfiguration(Request& r) {
   cgi::storetext(r, configuration.NodeToken);
   if (KV_GetPTZConfiguration(&configuration, -1) == 0) return failnoentity(r);
   soapxml::Writer fragment(r.work);
+  if (cgi::standard(r)) {
+    formatconfigurationstandard(fragment, configuration);
+    soapxml::formatinto(r.response, sizeof r.response, kGetConfigurationStandard, r.work);
+    return Outcome::respond;
+  }
   formatconfiguration(fragment, configuration);
   soapxml::formatinto(r.response, sizeof r.response, kGetConfigurationResponse, r.work);
   return Outcome::respond;
@@ -154,7 +256,14 @@ Outcome GetConfigurationOptions(Request& r) {
   ONVIF_PTZ_CONFIGURATION_OPTIONS_S options{};
   KV_GetPTZConfigurationOptions(&options);
   soapxml::Writer fragment(r.work);
-  fragment.put(kOptionsStart) && writespaces(fragment, options.Spaces) &&
+  if (cgi::standard(r)) {
+    const char* timeout = soapxml::fieldstr(options.PTZTimeout);
+    fragment.put(kOptionsStandardStart) && writespaces(fragment, options.Spaces, true) &&
+        fragment.printf(kOptionsStandardEnd, *timeout != 0 ? timeout : kZeroDuration);
+    soapxml::formatinto(r.response, sizeof r.response, kGetConfigurationOptionsStandard, r.work);
+    return Outcome::nextpair;
+  }
+  fragment.put(kOptionsStart) && writespaces(fragment, options.Spaces, false) &&
       fragment.printf(kOptionsEnd, soapxml::fieldstr(options.PTZTimeout));
   soapxml::formatinto(r.response, sizeof r.response, kGetConfigurationOptionsResponse, r.work);
   return Outcome::nextpair;
@@ -174,7 +283,8 @@ Outcome SetConfiguration(Request& r) {
   readtext(r, "DefaultRelativeZoomTranslationSpace", nullptr, c.DefaultRelativeZoomTranslationSpace);
   readtext(r, "DefaultContinuousPanTiltVelocitySpace", nullptr, c.DefaultContinuousPanTiltVelocitySpace);
   readtext(r, "DefaultContinuousZoomVelocitySpace", nullptr, c.DefaultContinuousZoomVelocitySpace);
-  readvector(r, "/DefaultPTZSpeed/PanTilt/", "/DefaultPTZSpeed/Zoom/", c.DefaultPTZSpeed);
+  readvector(r, {"/DefaultPTZSpeed/PanTilt/", "/DefaultPTZSpeed/Zoom/", "/DefaultPTZSpeed/", nullptr},
+             c.DefaultPTZSpeed);
   readtext(r, "DefaultPTZTimeout", nullptr, c.DefaultPTZTimeout);
   int n;
   readtext(r, "URI", "/PanTiltLimits/Range/", c.PanTiltLimits.Range.URI);
@@ -186,7 +296,7 @@ Outcome SetConfiguration(Request& r) {
   if (readint(r, "Min", "/ZoomLimits/Range/XRange/", &n)) c.ZoomLimits.XRange.Min = n;
   if (readint(r, "Max", "/ZoomLimits/Range/XRange/", &n)) c.ZoomLimits.XRange.Max = n;
   KV_SetPTZConfiguration(&c);
-  soapxml::copyfield(r.response, kSetConfigurationResponse);
+  soapxml::copyfield(r.response, cgi::standard(r) ? kSetConfigurationStandard : kSetConfigurationResponse);
   return Outcome::nextpair;
 }
 

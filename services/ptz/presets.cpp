@@ -37,6 +37,29 @@ constexpr const char kSendAuxiliaryCommandResponse[] = PTZ_DOCUMENT(
     "<tds:SendAuxiliaryCommandResponse><tt:AuxiliaryResponse>%s</tt:AuxiliaryResponse>"
     "</tds:SendAuxiliaryCommandResponse>");
 
+// The standard form: tptz:Preset with the daemon's name and the position as
+// attributes.  SetPreset answers the token it was given (the daemon's set
+// call answers nothing, so a preset created without one gets an empty
+// token); SetHomePosition answers its own empty element.
+constexpr const char kPresetStandardStart[] =
+    "<tptz:Preset token=\"%s\"><tt:Name>%s</tt:Name><tt:PTZPosition>";
+constexpr const char kPresetStandardEnd[] = "</tt:PTZPosition></tptz:Preset>";
+constexpr const char kSetPresetStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:SetPresetResponse><tptz:PresetToken>%s</tptz:PresetToken></tptz:SetPresetResponse>");
+constexpr const char kGetPresetsStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:GetPresetsResponse>%-s</tptz:GetPresetsResponse>");
+constexpr const char kGotoPresetStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:GotoPresetResponse></tptz:GotoPresetResponse>");
+constexpr const char kRemovePresetStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:RemovePresetResponse></tptz:RemovePresetResponse>");
+constexpr const char kGotoHomePositionStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:GotoHomePositionResponse></tptz:GotoHomePositionResponse>");
+constexpr const char kSetHomePositionStandard[] =
+    PTZ_STANDARD_DOCUMENT("<tptz:SetHomePositionResponse></tptz:SetHomePositionResponse>");
+constexpr const char kSendAuxiliaryCommandStandard[] = PTZ_STANDARD_DOCUMENT(
+    "<tptz:SendAuxiliaryCommandResponse><tptz:AuxiliaryResponse>%s</tptz:AuxiliaryResponse>"
+    "</tptz:SendAuxiliaryCommandResponse>");
+
 // ProfileToken, PresetName and PresetToken, in this order.
 void readpreset(Request& r, ONVIF_PTZ_PRESET_S& preset) {
   readtext(r, "ProfileToken", nullptr, preset.ProfileToken);
@@ -50,34 +73,44 @@ bool formatpreset(soapxml::Writer& w, ONVIF_PTZ_PRESET_S& p) {
                   soapxml::fieldstr(at.PanTilt.space), at.Zoom.x, soapxml::fieldstr(at.Zoom.space));
 }
 
+bool formatpresetstandard(soapxml::Writer& w, ONVIF_PTZ_PRESET_S& p) {
+  return w.printf(kPresetStandardStart, soapxml::fieldstr(p.listedToken), soapxml::fieldstr(p.PresetName)) &&
+         writevector(w, p.listedPosition) && w.put(kPresetStandardEnd);
+}
+
 }  // namespace
 
 Outcome SetPreset(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readpreset(r, preset);
   KV_SetPreset(&preset);
-  soapxml::copyfield(r.response, kSetPresetResponse);
+  if (cgi::standard(r))
+    soapxml::formatinto(r.response, sizeof r.response, kSetPresetStandard, soapxml::fieldstr(preset.PresetToken));
+  else
+    soapxml::copyfield(r.response, kSetPresetResponse);
   return Outcome::nextpair;
 }
 
 Outcome GetPresets(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readtext(r, "ProfileToken", nullptr, preset.ProfileToken);
+  const bool standard = cgi::standard(r);
   std::memset(r.response, 0, sizeof r.response);
-  soapxml::Writer collected(r.response, fragmentroom(kGetPresetsResponse));
-  listentries(r, preset, KV_GetPresets, formatpreset, collected);
+  soapxml::Writer collected(r.response,
+                            standard ? fragmentroom(kGetPresetsStandard) : fragmentroom(kGetPresetsResponse));
+  listentries(r, preset, KV_GetPresets, standard ? formatpresetstandard : formatpreset, collected);
   if (collected.length() < kMinListText) return failnoentity(r);
   std::memcpy(r.work, r.response, sizeof r.work);
-  soapxml::formatinto(r.response, sizeof r.response, kGetPresetsResponse, r.work);
+  soapxml::formatinto(r.response, sizeof r.response, standard ? kGetPresetsStandard : kGetPresetsResponse, r.work);
   return Outcome::nextpair;
 }
 
 Outcome GotoPreset(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readpreset(r, preset);
-  readvector(r, "/Speed/PanTilt/", "/Speed/Zoom/", preset.Speed);
+  readvector(r, {"/Speed/PanTilt/", "/Speed/Zoom/", "/Speed/", nullptr}, preset.Speed);
   KV_GotoPreset(&preset);
-  soapxml::copyfield(r.response, kGotoPresetResponse);
+  soapxml::copyfield(r.response, cgi::standard(r) ? kGotoPresetStandard : kGotoPresetResponse);
   return Outcome::nextpair;
 }
 
@@ -85,16 +118,16 @@ Outcome RemovePreset(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readpreset(r, preset);
   KV_RemovePreset(&preset);
-  soapxml::copyfield(r.response, kRemovePresetResponse);
+  soapxml::copyfield(r.response, cgi::standard(r) ? kRemovePresetStandard : kRemovePresetResponse);
   return Outcome::nextpair;
 }
 
 Outcome GotoHomePosition(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readtext(r, "ProfileToken", nullptr, preset.ProfileToken);
-  readvector(r, "/Speed/PanTilt/", "/Speed/Zoom/", preset.Speed);
+  readvector(r, {"/Speed/PanTilt/", "/Speed/Zoom/", "/Speed/", nullptr}, preset.Speed);
   KV_GotoHomePosition(&preset);
-  soapxml::copyfield(r.response, kGotoHomePositionResponse);
+  soapxml::copyfield(r.response, cgi::standard(r) ? kGotoHomePositionStandard : kGotoHomePositionResponse);
   return Outcome::nextpair;
 }
 
@@ -102,6 +135,10 @@ Outcome SetHomePosition(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readtext(r, "ProfileToken", nullptr, preset.ProfileToken);
   KV_SetHomePosition(&preset);
+  if (cgi::standard(r)) {
+    soapxml::copyfield(r.response, kSetHomePositionStandard);
+    return Outcome::nextpair;
+  }
   // Printed from the record as sent: nothing fills the position or the timeout.
   ONVIF_PTZ_VECTOR_S& v = preset.listedPosition;
   soapxml::formatinto(r.response, sizeof r.response, kSetHomePositionResponse, soapxml::fieldstr(preset.ProfileToken),
@@ -115,7 +152,8 @@ Outcome SendAuxiliaryCommand(Request& r) {
   readtext(r, "ProfileToken", nullptr, aux.ProfileToken);
   readtext(r, "AuxiliaryData", nullptr, aux.AuxiliaryData);
   KV_SendAuxiliaryCommand(&aux);
-  soapxml::formatinto(r.response, sizeof r.response, kSendAuxiliaryCommandResponse,
+  soapxml::formatinto(r.response, sizeof r.response,
+                      cgi::standard(r) ? kSendAuxiliaryCommandStandard : kSendAuxiliaryCommandResponse,
                       soapxml::fieldstr(aux.AuxiliaryData));
   return Outcome::nextpair;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/intake.h"
 #include "cgi/params.h"
 #include "cgi/request.h"
@@ -15,6 +16,10 @@
 // Every PTZ response: the device-prefixed envelope around one response
 // element, ended by CR LF.
 #define PTZ_DOCUMENT(element) ENVELOPE_TDS_TT SOAP_BODY_START element SOAP_END CRLF
+// The same in the standard form: the PTZ service's own envelope.
+#define PTZ_STANDARD_DOCUMENT(element) ENVELOPE_TPTZ_TT SOAP_BODY_START element SOAP_END CRLF
+#define PTZ_STANDARD_START ENVELOPE_TPTZ_TT SOAP_BODY_START
+#define PTZ_STANDARD_END SOAP_END CRLF
 
 namespace ptz {
 
@@ -41,26 +46,61 @@ inline void readtext(cgi::Request& r, const char* name, const char* path, char (
   if (cgi::readvalue(r, name, path) > 0) cgi::storetext(r, field);
 }
 
+// The integer conversion of a number: decimal digits, and in the standard
+// form the xs:float form too ("5E-1" is 0).
+inline int toint(const cgi::Request& r) {
+  return cgi::standard(r) ? cgi::floattoint(r.valuebuf) : cgi::atoisat(r.valuebuf);
+}
+
 // A present value converted as a decimal integer; false when it is missing.
 inline bool readint(cgi::Request& r, const char* name, const char* path, int* out) {
   if (cgi::readvalue(r, name, path) <= 0) return false;
-  *out = cgi::atoisat(r.valuebuf);
+  *out = toint(r);
   return true;
 }
 
-// Pan-tilt x, y, space and zoom x, space of a vector, read with the two paths
-// in this order; numbers as decimal integers.
-inline void readvector(cgi::Request& r, const char* pantilt, const char* zoom, ONVIF_PTZ_VECTOR_S& v) {
-  int n;
-  if (readint(r, "x", pantilt, &n)) v.PanTilt.x = n;
-  if (readint(r, "y", pantilt, &n)) v.PanTilt.y = n;
-  readtext(r, "space", pantilt, v.PanTilt.space);
-  if (readint(r, "x", zoom, &n)) v.Zoom.x = n;
-  readtext(r, "space", zoom, v.Zoom.space);
+// Where a vector stands in a request: the paths of its PanTilt and Zoom
+// elements, and the elements that hold them in the schema's forms (the
+// standard form reads the coordinates also as attributes of PanTilt and Zoom
+// there, "<tt:PanTilt x="0.5" y="-1.0" space="..."/>").
+struct VectorAt {
+  const char* pantilt;    // "/Destination/PanTilt/"
+  const char* zoom;       // "/Destination/Zoom/"
+  const char* container;  // "/Destination/"
+  const char* schema;     // the schema's name of the container, "/Position/", or nullptr
+};
+
+// One coordinate or space of a vector into the value buffer: in the standard
+// form first the attribute of element in the container or in the schema's
+// container, then (both forms) the child element under path.  Returns
+// whether it is present.  The attribute comes first because the child
+// element's path, missing, falls back on the first attribute of that name
+// anywhere in the request.
+inline bool readcoordinate(cgi::Request& r, const char* name, const char* path, const VectorAt& at,
+                           const char* element) {
+  if (cgi::standard(r) && (cgi::readattribute(r, at.container, element, name) > 0 ||
+                           (at.schema != nullptr && cgi::readattribute(r, at.schema, element, name) > 0)))
+    return true;
+  return cgi::readvalue(r, name, path) > 0;
 }
 
-// The eight coordinate-space elements of a node or of the options.
-bool writespaces(soapxml::Writer& w, ONVIF_PTZ_SPACES_S& s);
+// Pan-tilt x, y, space and zoom x, space of a vector, in this order; numbers
+// as integers.
+inline void readvector(cgi::Request& r, const VectorAt& at, ONVIF_PTZ_VECTOR_S& v) {
+  if (readcoordinate(r, "x", at.pantilt, at, "PanTilt")) v.PanTilt.x = toint(r);
+  if (readcoordinate(r, "y", at.pantilt, at, "PanTilt")) v.PanTilt.y = toint(r);
+  if (readcoordinate(r, "space", at.pantilt, at, "PanTilt")) cgi::storetext(r, v.PanTilt.space);
+  if (readcoordinate(r, "x", at.zoom, at, "Zoom")) v.Zoom.x = toint(r);
+  if (readcoordinate(r, "space", at.zoom, at, "Zoom")) cgi::storetext(r, v.Zoom.space);
+}
+
+// A vector's content in the schema's form: PanTilt and Zoom with the
+// attributes x, y and space (left out when the daemon gives none).
+bool writevector(soapxml::Writer& w, ONVIF_PTZ_VECTOR_S& v);
+
+// The eight coordinate-space elements of a node or of the options, in the
+// request's form.
+bool writespaces(soapxml::Writer& w, ONVIF_PTZ_SPACES_S& s, bool standard);
 
 // Lists entries with the list protocol: from selector 0, each continuation
 // passed back, until a continuation 0, kMaxListEntries entries, or an entry

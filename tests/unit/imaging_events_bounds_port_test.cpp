@@ -21,6 +21,7 @@ TEST(ImagingEventsBounds, FullRecordsFitWhole) {
     std::uint32_t command;
     const records::RecordInfo* record;
     std::string end;
+    cgi::Form form = cgi::Form::specified;
   } cases[] = {
       {"<GetImagingSettings/>", 192, &RecordOf<ONVIF_IMAGING_SETTINGS_S>::info,
        "</tt:ImagingSettings></tds:GetImagingSettingsResponse>" + tail},
@@ -36,9 +37,17 @@ TEST(ImagingEventsBounds, FullRecordsFitWhole) {
        "</tev:CreatePullPointSubscriptionResponse>" + longtail},
       {"<GetEventProperties/>", 171, &RecordOf<ONVIF_EVENT_PROPERTIES_S>::info,
        "</tev:GetEventPropertiesResponse>" + longtail},
+      {"<GetImagingSettings/>", 192, &RecordOf<ONVIF_IMAGING_SETTINGS_S>::info,
+       "</tt:WhiteBalance></timg:ImagingSettings></timg:GetImagingSettingsResponse>" + tail, cgi::Form::standard},
+      {"<GetOptions/>", 194, &RecordOf<ONVIF_IMAGING_OPTIONS_S>::info,
+       "</tt:WhiteBalance></timg:ImagingOptions></timg:GetOptionsResponse>" + tail, cgi::Form::standard},
+      {"<GetMoveOptions/>", 196, &RecordOf<ONVIF_IMAGING_MOVE_OPTIONS_S>::info,
+       "</timg:MoveOptions></timg:GetMoveOptionsResponse>" + tail, cgi::Form::standard},
+      {"<GetStatus xmlns=\"http://www.onvif.org/ver20/imaging/wsdl\"/>", 198, &RecordOf<ONVIF_IMAGING_STATUS_S>::info,
+       "</tt:FocusStatus20></timg:Status></timg:GetStatusResponse>" + tail, cgi::Form::standard},
   };
   for (const Case& c : cases) {
-    testsupport::BoundsRun run = testsupport::runwithmaxedrecords(c.body, {{c.command, c.record}});
+    testsupport::BoundsRun run = testsupport::runwithmaxedrecords(c.body, {{c.command, c.record}}, c.form);
     ASSERT_EQ(run.error, "");
     ASSERT_GE(run.response.size(), c.end.size()) << c.body;
     EXPECT_EQ(run.response.substr(run.response.size() - c.end.size()), c.end) << c.body;

@@ -22,6 +22,7 @@ TEST(PtzBounds, SingleDocumentsFitWhole) {
     std::uint32_t command;
     const records::RecordInfo* record;
     const char* end;
+    cgi::Form form = cgi::Form::specified;
   } cases[] = {
       {"<GetConfiguration><NodeToken>n</NodeToken></GetConfiguration>", 145,
        &RecordOf<ONVIF_PTZ_CONFIGURATION_S>::info,
@@ -31,9 +32,19 @@ TEST(PtzBounds, SingleDocumentsFitWhole) {
        "</tt:PTZConfigurationOptions></tds:GetConfigurationOptionsResponse></soap:Body></soap:Envelope>\r\n"},
       {"<GetStatus/>", 152, &RecordOf<ONVIF_PTZ_STATUS_S>::info,
        "</tt:PTZStatus></tds:GetStatusResponse></soap:Body></soap:Envelope>\r\n"},
+      {"<GetConfiguration><NodeToken>n</NodeToken></GetConfiguration>", 145,
+       &RecordOf<ONVIF_PTZ_CONFIGURATION_S>::info,
+       "</tptz:PTZConfiguration></tptz:GetConfigurationResponse></soap:Body></soap:Envelope>\r\n",
+       cgi::Form::standard},
+      {"<GetConfigurationOptions><ConfigurationToken>c</ConfigurationToken></GetConfigurationOptions>", 146,
+       &RecordOf<ONVIF_PTZ_CONFIGURATION_OPTIONS_S>::info,
+       "</tptz:PTZConfigurationOptions></tptz:GetConfigurationOptionsResponse></soap:Body></soap:Envelope>\r\n",
+       cgi::Form::standard},
+      {"<GetStatus/>", 152, &RecordOf<ONVIF_PTZ_STATUS_S>::info,
+       "</tptz:PTZStatus></tptz:GetStatusResponse></soap:Body></soap:Envelope>\r\n", cgi::Form::standard},
   };
   for (const Case& c : cases) {
-    testsupport::BoundsRun run = testsupport::runwithmaxedrecords(c.body, {{c.command, c.record}});
+    testsupport::BoundsRun run = testsupport::runwithmaxedrecords(c.body, {{c.command, c.record}}, c.form);
     ASSERT_EQ(run.error, "");
     EXPECT_NE(run.outcome, cgi::Outcome::fail) << c.body;
     EXPECT_TRUE(endswith(run.response, c.end)) << c.body << "\n" << run.response;
@@ -53,6 +64,7 @@ TEST(PtzBounds, ListsStopAtTheLastWholeEntry) {
     const char* open;   // start of one entry
     const char* close;  // its end
     const char* end;
+    cgi::Form form = cgi::Form::specified;
   } cases[] = {
       {"<GetNodes><NodeToken>n</NodeToken><NodeName>m</NodeName></GetNodes>", 144, &RecordOf<ONVIF_PTZ_NODE_S>::info,
        "<tt:PTZNode ", "</tt:PTZNode>", "</tt:PTZNode></tds:GetNodesResponse></soap:Body></soap:Envelope>\r\n"},
@@ -61,9 +73,18 @@ TEST(PtzBounds, ListsStopAtTheLastWholeEntry) {
        "</tt:PTZConfigurations></tds:GetConfigurationsResponse></soap:Body></soap:Envelope>\r\n"},
       {"<GetPresets/>", 154, &RecordOf<ONVIF_PTZ_PRESET_S>::info, "<tt:PTZPreset ", "</tt:PTZPreset>",
        "</tt:PTZPreset></tds:GetPresetsResponse></soap:Body></soap:Envelope>\r\n"},
+      {"<GetNodes><NodeToken>n</NodeToken><NodeName>m</NodeName></GetNodes>", 144, &RecordOf<ONVIF_PTZ_NODE_S>::info,
+       "<tptz:PTZNode ", "</tptz:PTZNode>",
+       "</tptz:PTZNode></tptz:GetNodesResponse></soap:Body></soap:Envelope>\r\n", cgi::Form::standard},
+      {"<GetConfigurations/>", 145, &RecordOf<ONVIF_PTZ_CONFIGURATION_S>::info, "<tptz:PTZConfiguration ",
+       "</tptz:PTZConfiguration>",
+       "</tptz:PTZConfiguration></tptz:GetConfigurationsResponse></soap:Body></soap:Envelope>\r\n",
+       cgi::Form::standard},
+      {"<GetPresets/>", 154, &RecordOf<ONVIF_PTZ_PRESET_S>::info, "<tptz:Preset ", "</tptz:Preset>",
+       "</tptz:Preset></tptz:GetPresetsResponse></soap:Body></soap:Envelope>\r\n", cgi::Form::standard},
   };
   for (const Case& c : cases) {
-    testsupport::BoundsRun run = testsupport::runwithmaxedrecords(c.body, {{c.command, c.record}});
+    testsupport::BoundsRun run = testsupport::runwithmaxedrecords(c.body, {{c.command, c.record}}, c.form);
     ASSERT_EQ(run.error, "");
     EXPECT_NE(run.outcome, cgi::Outcome::fail) << c.body;
     ASSERT_TRUE(endswith(run.response, c.end)) << c.body;

@@ -136,3 +136,34 @@ TEST(FindStartTag, PositionAndLimits) {
 }
 
 }  // namespace
+
+// Attributes of a start tag, the element self-closing or not, under a path.
+TEST(GetXmlAttribute, ReadsStartTagAttributes) {
+  const char* text =
+      "<s:Body><p:AbsoluteMove><p:Position><tt:PanTilt x=\"5E-1\" y='-1.0' space=\"u\"/>"
+      "<tt:Zoom  x = \"1\"></tt:Zoom></p:Position><p:Speed><tt:PanTilt xx=\"9\" x=\"2\" y=\"3\"/></p:Speed>"
+      "</p:AbsoluteMove></s:Body>";
+  struct Case {
+    const char* path;
+    const char* element;
+    const char* name;
+    int result;
+    const char* value;
+  } cases[] = {
+      {"/Position/", "PanTilt", "x", 4, "5E-1"},
+      {"/Position/", "PanTilt", "y", 4, "-1.0"},
+      {"/Position/", "PanTilt", "space", 1, "u"},
+      {"/Position/", "Zoom", "x", 1, "1"},
+      {"/Speed/", "PanTilt", "x", 1, "2"},  // not the x at the end of xx
+      {"/Speed/", "Zoom", "x", soapxml::kXmlNotFound, ""},
+      {"/Destination/", "PanTilt", "x", soapxml::kXmlPathMissing, ""},
+      {"/Position/", "PanTilt", "z", soapxml::kXmlNotFound, ""},
+      {nullptr, "PanTilt", "x", 4, "5E-1"},
+  };
+  for (const Case& c : cases) {
+    char value[16];
+    EXPECT_EQ(soapxml::getxmlattribute(text, c.path, c.element, c.name, value, sizeof value), c.result)
+        << (c.path ? c.path : "-") << c.element << " " << c.name;
+    EXPECT_STREQ(value, c.value) << (c.path ? c.path : "-") << c.element << " " << c.name;
+  }
+}
