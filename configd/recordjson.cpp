@@ -101,13 +101,9 @@ void putint32(unsigned char* p, std::int32_t v) { std::memcpy(p, &v, sizeof v); 
 
 json leaftojson(const FieldInfo& f, const unsigned char* p) {
   switch (f.kind) {
-    case FieldKind::text: {
-      const std::string_view s(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.width));
-      if (validutf8(s)) return std::string(s);
-      json o = json::object();
-      o["hex"] = tohex(p, s.size());
-      return o;
-    }
+    case FieldKind::text:
+      return texttojson(
+          std::string_view(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.width)));
     case FieldKind::int32:
       return getint32(p);
     case FieldKind::u8:
@@ -148,18 +144,7 @@ json objecttojson(const RecordInfo& info, const unsigned char* image, std::strin
 void leaffromjson(const FieldInfo& f, const json& j, unsigned char* p, const std::string& where) {
   switch (f.kind) {
     case FieldKind::text: {
-      std::string s;
-      if (j.is_string()) {
-        s = j.get<std::string>();
-      } else if (j.is_object() && j.size() == 1 && j.contains("hex")) {
-        s = fromhex(j["hex"], f.width, where);
-      } else {
-        throw StateError(where + ": expected a text");
-      }
-      if (s.find('\0') != std::string::npos) throw StateError(where + ": text holds a zero byte");
-      if (s.size() > f.width)
-        throw StateError(where + ": text of " + std::to_string(s.size()) + " bytes does not fit its " +
-                         std::to_string(f.width) + "-byte field");
+      const std::string s = jsontotext(j, f.width, where);
       std::memcpy(p, s.data(), s.size());
       return;
     }
@@ -252,6 +237,29 @@ void copyleaves(const RecordInfo& from, const unsigned char* fromimage, const Re
 }
 
 }  // namespace
+
+json texttojson(std::string_view s) {
+  if (validutf8(s)) return std::string(s);
+  json o = json::object();
+  o["hex"] = tohex(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+  return o;
+}
+
+std::string jsontotext(const json& j, std::size_t width, const std::string& where) {
+  std::string s;
+  if (j.is_string()) {
+    s = j.get<std::string>();
+  } else if (j.is_object() && j.size() == 1 && j.contains("hex")) {
+    s = fromhex(j["hex"], width, where);
+  } else {
+    throw StateError(where + ": expected a text");
+  }
+  if (s.find('\0') != std::string::npos) throw StateError(where + ": text holds a zero byte");
+  if (s.size() > width)
+    throw StateError(where + ": text of " + std::to_string(s.size()) + " bytes does not fit its " +
+                     std::to_string(width) + "-byte field");
+  return s;
+}
 
 json recordtojson(const RecordInfo& info, const void* image, const Omit& omit) {
   return objecttojson(info, static_cast<const unsigned char*>(image), "", omit);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,24 +33,48 @@ std::size_t count(const std::string& text, const std::string& what) {
 
 // ---- every row of the catalogue -------------------------------------------------
 
-TEST_F(Commands, EveryCommandIsAnsweredWithItsResponseSize) {
+// A record of zeros names nothing.  The commands that must find an entry by
+// its token (or need a text) to carry out their change are refused: the
+// connection closes without a reply.  Every other command answers with its
+// response size.
+TEST_F(Commands, EveryCommandIsAnsweredWithItsResponseSizeOrRefused) {
+  const std::set<std::string> refused = {
+      "SetNetworkInterfaces", "SetNetworkProtocols", "SetIPAddressFilter", "AddIPAddressFilter",
+      "RemoveIPAddressFilter", "SetSystemFactoryDefault", "CreateProfile", "AddVideoSourceConfiguration",
+      "RemoveVideoSourceConfiguration", "AddVideoEncoderConfiguration", "RemoveVideoEncoderConfiguration",
+      "SetVideoEncoderConfiguration", "AddAudioSourceConfiguration", "RemoveAudioSourceConfiguration",
+      "AddAudioEncoderConfiguration", "RemoveAudioEncoderConfiguration", "AddPTZConfiguration",
+      "RemovePTZConfiguration", "AddScopes", "RemoveScopes", "SetPTZConfiguration", "AbsoluteMove", "RelativeMove",
+      "ContinuousMove", "PTZStop", "SetPreset", "GotoPreset", "RemovePreset", "GotoHomePosition",
+      "SetHomePosition", "SendAuxiliaryCommand", "SetAudioSourceConfiguration", "SetAudioEncoderConfiguration",
+      "SetImagingSettings", "ImagingMove", "ImagingStop", "SetVideoSourceConfiguration"};
   for (const kv::Command* c : kv::kCatalogue) {
-    SCOPED_TRACE(c->name);
+    const std::string name = c->name + 3;
+    SCOPED_TRACE(name);
     bool closed = false;
     const std::string reply =
         rawexchange(7654, frame(kMagic, static_cast<std::uint32_t>(c->code), c->request, std::string(c->request, '\0')),
                     5000, &closed);
     EXPECT_TRUE(closed) << "one exchange per connection";
+    if (refused.count(name) != 0) {
+      EXPECT_EQ(reply, "");
+      continue;
+    }
     ASSERT_EQ(reply.size(), 16u + static_cast<std::size_t>(c->response));
     EXPECT_EQ(le32(reply, 0), kMagic);
     EXPECT_EQ(le32(reply, 4), static_cast<std::uint32_t>(c->code));
     EXPECT_EQ(le32(reply, 8), static_cast<std::uint32_t>(c->response));
     EXPECT_EQ(le32(reply, 12), 0u);
   }
-  // One line per exchange, naming the command.
+  // One line per exchange, naming the command; a refusal says so.
   const std::string text = logwith("configd: Command255: ");
-  for (const kv::Command* c : kv::kCatalogue)
-    EXPECT_EQ(count(text, "configd: " + std::string(c->name + 3) + ": "), 1u) << c->name;
+  for (const kv::Command* c : kv::kCatalogue) {
+    const std::string name = c->name + 3;
+    EXPECT_EQ(count(text, "configd: " + name + ": "), 1u) << name;
+    const std::size_t at = text.find("configd: " + name + ": ");
+    const std::string line = at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
+    EXPECT_EQ(line.find("closed without a reply") != std::string::npos, refused.count(name) != 0) << line;
+  }
 }
 
 // ---- device settings ----------------------------------------------------------------
@@ -163,42 +188,110 @@ TEST_F(Commands, TheBuiltInCameraLooksReal) {
   EXPECT_STREQ(uri.Uri, "rtsp://127.0.0.1:554/live/main");
 }
 
-// Records that name nothing, as the CGI sends them for requests without the
-// value, leave the state as it was: not one byte of the file changes.
-TEST_F(Commands, RecordsThatNameNoEntryChangeNothing) {
-  const std::string before = state();
-  ONVIF_NETWORK_INTERFACE_S interface{};
-  EXPECT_EQ(KV_SetNetworkInterfaces(&interface), 0);  // SetNetworkInterfaces sends 904 zero bytes
-  put(interface.token, "wlan9");
-  EXPECT_EQ(KV_SetNetworkInterfaces(&interface), 0);
+// A change that is not carried out (an entry that does not exist, a full
+// table, a fixed scope) closes the connection without a reply, so that the
+// client cannot take it for done; the log says why, and not one byte of the
+// file changes.  A change that is in place already is answered.
+TEST_F(Commands, ChangesThatAreNotCarriedOutCloseWithoutAReply) {
+  const auto scope = [](const std::string& item) {
+    ONVIF_SCOPE_S s{};
+    put(s.ScopeItem, item);
+    return bytesof(s);
+  };
+  // Fill the scope table (five fixed, room for three) and the profile table
+  // (two built in, room for fourteen).
+  for (int i = 0; i < 3; ++i) {
+    ONVIF_SCOPE_S s{};
+    put(s.ScopeItem, "onvif://www.onvif.org/extra/" + std::to_string(i));
+    ASSERT_EQ(KV_AddScopes(&s), 0);
+  }
+  for (int i = 0; i < 14; ++i) {
+    ONVIF_PROFILES_S p = {};
+    p.index = 3;
+    put(p.token, "Extra_" + std::to_string(i));
+    ASSERT_EQ(KV_CreateProfile(&p), 0);
+    ASSERT_EQ(str(p.token), "Extra_" + std::to_string(i));
+  }
+  ONVIF_NETWORK_INTERFACE_S wlan{};
+  put(wlan.token, "wlan9");
   ONVIF_VIDEO_ENCODER_CONFIGURATION_S encoder = filled<ONVIF_VIDEO_ENCODER_CONFIGURATION_S>(3);
-  put(encoder.token, "");
-  EXPECT_EQ(KV_SetVideoEncoderConfiguration(&encoder), 0);
   put(encoder.token, "NoSuchEncoder");
-  EXPECT_EQ(KV_SetVideoEncoderConfiguration(&encoder), 0);
-  ONVIF_AUDIO_SOURCE_CONFIGURATION_S audio{};
-  EXPECT_EQ(KV_RemoveAudioSourceConfiguration(&audio), 0);  // RemoveAudioSourceConfiguration without a profile
+  ONVIF_VIDEO_ENCODER_CONFIGURATION_S addmissing{};
+  put(addmissing.token, "Profile_1");
+  put(addmissing.Name, "NoSuchEncoder");
+  ONVIF_VIDEO_ENCODER_CONFIGURATION_S addtomissing{};
+  put(addtomissing.token, "NoSuchProfile");
+  put(addtomissing.Name, "VideoEncoderConfig_1");
   ONVIF_PTZ_MOVE_S move = filled<ONVIF_PTZ_MOVE_S>(4);
-  put(move.ProfileToken, "");
-  EXPECT_EQ(KV_AbsoluteMove(&move), 0);
-  ONVIF_PTZ_PRESET_S preset{};
-  put(preset.PresetName, "only a name");  // SetPreset without a profile token
-  EXPECT_EQ(KV_SetPreset(&preset), 0);
+  put(move.ProfileToken, "NoSuchProfile");
+  ONVIF_PTZ_PRESET_S nopreset{};
+  put(nopreset.ProfileToken, "Profile_1");
+  put(nopreset.PresetToken, "Preset_99");
   ONVIF_IMAGING_SETTINGS_S imaging = filled<ONVIF_IMAGING_SETTINGS_S>(5);
-  put(imaging.VideoSourceToken, "");
-  EXPECT_EQ(KV_SetImagingSettings(&imaging), 0);
-  ONVIF_SCOPE_S scope{};
-  EXPECT_EQ(KV_AddScopes(&scope), 0);
-  ONVIF_IPADDRESS_FILTER_S filter{};
-  EXPECT_EQ(KV_SetIPAddressFilter(&filter), 0);
-  ONVIF_FACTORY_DEFAULT_S reset{};
-  std::memcpy(reset.FactoryDefault, "Medium", 6);
-  EXPECT_EQ(KV_SetSystemFactoryDefault(&reset), 0);
+  put(imaging.VideoSourceToken, "NoSuchSource");
+  ONVIF_PTZ_AUXILIARY_S aux{};
+  put(aux.ProfileToken, "Profile_1");
+  put(aux.AuxiliaryData, "tt:Nothing");
+  ONVIF_PROFILES_S sixteenth{};
+  put(sixteenth.token, "OneTooMany");
+  ONVIF_PROFILES_S existing{};
+  put(existing.token, "Profile_1");
+  ONVIF_FACTORY_DEFAULT_S medium{};
+  std::memcpy(medium.FactoryDefault, "Medium", 6);
+  struct Case {
+    const char* name;
+    int code;
+    std::string record;
+    const char* logged;  // part of the log line
+  };
+  const std::vector<Case> refusedcases = {
+      {"full scope table", 128, scope("onvif://www.onvif.org/extra/3"), "AddScopes: scope table full"},
+      {"fixed scope", 129, scope("onvif://www.onvif.org/type/video_encoder"), "is fixed, kept"},
+      {"full profile table", 97, bytesof(sixteenth), "CreateProfile: profile table full"},
+      {"profile token taken", 97, bytesof(existing), "profile \"Profile_1\" exists"},
+      {"unknown interface", 29, bytesof(wlan), "no interface \"wlan9\""},
+      {"unknown encoder", 105, bytesof(encoder), "no video encoder configuration \"NoSuchEncoder\""},
+      {"add an unknown configuration", 102, bytesof(addmissing), "no video encoder configuration \"NoSuchEncoder\""},
+      {"add to an unknown profile", 102, bytesof(addtomissing), "no profile \"NoSuchProfile\""},
+      {"move an unknown profile", 148, bytesof(move), "AbsoluteMove: no profile \"NoSuchProfile\""},
+      {"go to an unknown preset", 155, bytesof(nopreset), "GotoPreset: no preset \"Preset_99\""},
+      {"unknown video source", 193, bytesof(imaging), "no video source \"NoSuchSource\""},
+      {"unsupported auxiliary command", 159, bytesof(aux), "not supported by the node"},
+      {"unknown kind of factory default", 46, bytesof(medium), "factory default of unknown kind"},
+  };
+  const std::string before = state();
+  for (const Case& c : refusedcases) {
+    SCOPED_TRACE(c.name);
+    bool closed = false;
+    EXPECT_EQ(rawexchange(7654, frame(kMagic, static_cast<std::uint32_t>(c.code),
+                                      static_cast<std::int32_t>(c.record.size()), c.record),
+                          5000, &closed),
+              "");
+    EXPECT_TRUE(closed);
+    const std::string text = logwith(c.logged);
+    const std::size_t at = text.find(c.logged);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.substr(at, text.find('\n', at) - at).find("; closed without a reply"), std::string::npos);
+  }
   EXPECT_EQ(state(), before);
 
-  ONVIF_NETWORK_INTERFACE_S eth{};
-  ASSERT_EQ(KV_GetNetworkInterfaces(&eth), 0);
-  EXPECT_EQ(str(eth.token), "eth0");
+  // In place already: answered, and still nothing to save.
+  const std::vector<Case> answered = {
+      {"scope listed already", 128, scope("onvif://www.onvif.org/extra/0"), "already listed"},
+      {"scope to remove not listed", 129, scope("onvif://www.onvif.org/extra/9"), "not listed"},
+      {"preset to remove not there", 156, bytesof(nopreset), "none to remove"},
+  };
+  for (const Case& c : answered) {
+    SCOPED_TRACE(c.name);
+    bool closed = false;
+    EXPECT_EQ(rawexchange(7654, frame(kMagic, static_cast<std::uint32_t>(c.code),
+                                      static_cast<std::int32_t>(c.record.size()), c.record),
+                          5000, &closed)
+                  .size(),
+              16u);
+    EXPECT_NE(logwith(c.logged).find(c.logged), std::string::npos);
+  }
+  EXPECT_EQ(state(), before);
 }
 
 TEST_F(Commands, ScopesAreAddedAndRemovedButFixedOnesStay) {
@@ -290,8 +383,9 @@ TEST_F(Commands, ProfilesAreCreatedFilledEmptiedAndDeleted) {
   EXPECT_EQ(created.VideoEncoderConfiguration.token[0], 0) << "a new profile holds no configuration";
 
   ONVIF_PROFILES_S again = profile("Night");
-  EXPECT_EQ(KV_CreateProfile(&again), 0);
-  EXPECT_EQ(again.token[0], 0) << "a second profile of that token is not created";
+  bool closed = false;
+  EXPECT_EQ(rawexchange(7654, frame(kMagic, 97, sizeof again, bytesof(again)), 5000, &closed), "")
+      << "a second profile of that token is not created";
 
   ONVIF_VIDEO_SOURCE_CONFIGURATION_S vsc{};
   put(vsc.token, "Night");
