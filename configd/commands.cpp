@@ -491,13 +491,18 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
                        inquotes(text(s.deviceInformation.FirmwareVersion)) + " kept");
     case kv::GetSystemSupportInformation.code: give(p, s.supportInformation); return ok();
     case kv::SystemReboot.code: {
-      // A reboot ends every move; the settings stay.
-      const std::string before = formatstate(s);
+      // A reboot ends every move; the settings stay.  Only a move that was
+      // running changes the state file.
+      bool moving = s.ptzMoveEnds != 0 || text(s.ptzStatus.MoveStatus.PanTilt) != "IDLE" ||
+                    text(s.ptzStatus.MoveStatus.Zoom) != "IDLE";
       settext(s.ptzStatus.MoveStatus.PanTilt, "IDLE");
       settext(s.ptzStatus.MoveStatus.Zoom, "IDLE");
       s.ptzMoveEnds = 0;
-      for (ONVIF_IMAGING_STATUS_S& st : s.imagingStatus) settext(st.MoveStatus, "IDLE");
-      return {formatstate(s) != before, "reboot: moves stopped, settings kept"};
+      for (ONVIF_IMAGING_STATUS_S& st : s.imagingStatus) {
+        moving = moving || text(st.MoveStatus) != "IDLE";
+        settext(st.MoveStatus, "IDLE");
+      }
+      return {moving, "reboot: moves stopped, settings kept"};
     }
     case kv::GetDPAddresses.code: give(p, s.dpAddresses); return ok();
     case kv::SetDPAddresses.code:

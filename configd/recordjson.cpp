@@ -119,6 +119,12 @@ json leaftojson(const FieldInfo& f, const unsigned char* p) {
   return nullptr;
 }
 
+// A member known to be new: appended without the search that operator[]
+// makes of an ordered object.
+void append(json& o, const char* key, json value) {
+  o.get_ref<json::object_t&>().emplace_back(key, std::move(value));
+}
+
 json objecttojson(const RecordInfo& info, const unsigned char* image, std::string_view prefix, const Omit& omit) {
   json o = json::object();
   for (std::uint16_t i = 0; i < info.nfields; ++i) {
@@ -128,14 +134,14 @@ json objecttojson(const RecordInfo& info, const unsigned char* image, std::strin
     if (omitted(omit, path)) continue;
     const unsigned char* p = image + f.offset;
     if (f.kind != FieldKind::record) {
-      o[f.name] = leaftojson(f, p);
+      append(o, f.name, leaftojson(f, p));
     } else if (f.count == 1) {
-      o[f.name] = objecttojson(*f.record, p, path, omit);
+      append(o, f.name, objecttojson(*f.record, p, path, omit));
     } else {
       json a = json::array();
       for (std::uint8_t k = 0; k < f.count; ++k)
         a.push_back(objecttojson(*f.record, p + k * f.record->size, path + "[" + std::to_string(k) + "]", omit));
-      o[f.name] = a;
+      append(o, f.name, std::move(a));
     }
   }
   return o;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ipc/kv.h"
 #include "tests/configd/fixture.h"
@@ -92,6 +93,36 @@ TEST_F(State, ChangesSurviveARestart) {
   EXPECT_NE(file.find("\"hostname\": {"), std::string::npos);
   EXPECT_NE(file.find("\"Resolution.Width\": 1920"), std::string::npos);
   EXPECT_NE(file.find("\"VideoEncoderConfiguration\": \"VideoEncoderConfig_2\""), std::string::npos);
+}
+
+// A profile whose token and name hold bytes that are not UTF-8 (as the CGI
+// passes a Name of "a%FFb"): created, listed, saved in the hex form, and
+// read back after a restart.
+TEST_F(State, AProfileNameThatIsNotUtf8IsKept) {
+  ONVIF_PROFILES_S created{};
+  created.index = 3;
+  put(created.token, "Tok\xfe");
+  put(created.Name, "a\xff" "b");
+  ASSERT_EQ(KV_CreateProfile(&created), 0);
+  EXPECT_EQ(str(created.token), "Tok\xfe");
+  EXPECT_EQ(str(created.Name), "a\xff" "b");
+  const auto third = [] {
+    ONVIF_PROFILES_S p{};
+    p.index = 2;
+    EXPECT_EQ(KV_GetProfiles(&p), 0);
+    return str(p.Name);
+  };
+  EXPECT_EQ(third(), "a\xff" "b");
+  ONVIF_PROFILES_S first{};
+  EXPECT_EQ(KV_GetProfiles(&first), 0) << "still serving";
+  EXPECT_EQ(str(first.token), "Profile_1");
+
+  const std::string file = state();
+  EXPECT_TRUE(nlohmann::json::accept(file)) << file;
+  EXPECT_NE(file.find("\"Name\": {\n          \"hex\": \"61ff62\""), std::string::npos) << file;
+  restartdaemon();
+  EXPECT_EQ(third(), "a\xff" "b");
+  EXPECT_EQ(log().find("refusing to start"), std::string::npos) << log();
 }
 
 TEST_F(State, ADamagedStateFileIsRefusedAndKept) {
