@@ -84,6 +84,10 @@ def analyse(folder):
             if value not in removed:
                 lost.append(('RemoveScopes', value))
     for item, what in last.items():
+        # The removal that follows an answered add may have been in flight
+        # when wrk stopped: carried out, but its answer never counted.
+        if what == 'add' and item not in listed and item in removed:
+            continue
         if (what == 'add') != (item in listed):
             lost.append(('scope in the state file' if what == 'add' else 'scope gone from the state file', item))
     hostname_ok = True
@@ -130,7 +134,7 @@ print()
 print('Bodies checked: every tenth answer of each connection and every answer that is not the operation\'s'
       ' response, parsed with expat.  "Not in the state": a SetHostname, AddScopes or RemoveScopes'
       ' answered success whose change configd did not log as saved, a scope whose last answered change'
-      ' is not what the state file shows after the run, or a state file whose host name is not the one'
+      ' is not what the state file shows after the run (unless its removal, sent when wrk stopped, was carried out), or a state file whose host name is not the one'
       ' saved last.  Every setter answered success was checked: %d, among them %d scopes.' % (
           sum(r['acked'] for r in rows if r['mix'] == 'setters'), sum(r['checkedscopes'] for r in rows)))
 lost = [l for r in rows for l in r['lost']]

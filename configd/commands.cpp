@@ -30,7 +30,7 @@ void give(std::string& payload, const R& r) {
 // The record as the state file would give it back: reserved bytes zero.
 template <typename R>
 R normalized(const R& r) {
-  return fromjson<R>(tojson(r), "record");
+  return canonical(r);
 }
 
 Outcome stored(std::string note) { return {true, std::move(note)}; }

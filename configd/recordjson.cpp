@@ -244,6 +244,29 @@ void copyleaves(const RecordInfo& from, const unsigned char* fromimage, const Re
 
 }  // namespace
 
+void canonicalrecord(const RecordInfo& info, const void* from, void* to) {
+  const unsigned char* src = static_cast<const unsigned char*>(from);
+  unsigned char* dst = static_cast<unsigned char*>(to);
+  for (std::uint16_t i = 0; i < info.nfields; ++i) {
+    const FieldInfo& f = info.fields[i];
+    if (isreserved(f)) continue;
+    switch (f.kind) {
+      case FieldKind::text:
+        std::memcpy(dst + f.offset, src + f.offset, strnlen(reinterpret_cast<const char*>(src + f.offset), f.width));
+        break;
+      case FieldKind::int32:
+      case FieldKind::u8:
+      case FieldKind::bytes:
+        std::memcpy(dst + f.offset, src + f.offset, f.width);
+        break;
+      case FieldKind::record:
+        for (std::uint8_t k = 0; k < f.count; ++k)
+          canonicalrecord(*f.record, src + f.offset + k * f.record->size, dst + f.offset + k * f.record->size);
+        break;
+    }
+  }
+}
+
 json texttojson(std::string_view s) {
   if (validutf8(s)) return std::string(s);
   json o = json::object();
