@@ -121,7 +121,7 @@ print('lighttpd (%s) as deploy/lighttpd.conf.in sets it up (64 connections at on
       ' GetProfiles; on three connections AddScopes and RemoveScopes of a new scope each round'
       ' in their place.' % (lighttpd, cpus))
 print()
-print('| mix | connections | requests/s | p50 ms | p99 ms | non-2xx | socket errors | bodies checked | '
+print('| mix | connections | requests/s | p50 ms | p99 ms | non-2xx | wrk socket errors (connect, read, write, time-out) | bodies checked | '
       'not well-formed | unavailable faults | other faults | configd refusals (commands / peers) | '
       'setters answered success | of them not in the state |')
 print('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|')

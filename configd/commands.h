@@ -29,7 +29,8 @@ struct Outcome {
 // Runs one command on state.  payload holds the request payload (exactly
 // the row's request size); for get and exchange commands it is replaced by
 // the reply payload (exactly the row's response size).  A refused outcome
-// may leave state half changed: the caller discards it.
+// may leave state half changed: the caller discards it.  Get commands (no
+// request payload) only read the state.
 Outcome execute(State& state, const kv::Command& command, std::string& payload, const Context& context);
 
 }  // namespace configd

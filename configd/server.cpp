@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "configd/peer.h"
@@ -384,12 +385,17 @@ bool Server::answerorthrow(const kv::Command& row, std::string payload, std::str
   Outcome outcome;
   {
     std::lock_guard<std::mutex> lock(statemutex_);
-    auto work = std::make_unique<State>(state_);
+    // A get command only reads the state (commands.h); every other command
+    // works on a copy, which replaces the state once it is saved.
+    const bool get = row.direction == kv::Direction::get;
+    std::unique_ptr<State> copy = get ? nullptr : std::make_unique<State>(state_);
+    State* work = get ? &state_ : copy.get();
     Context context;
     context.nowms = wallclockms();
     context.advertise = options_.advertise;
     try {
       outcome = execute(*work, row, payload, context);
+      if (get && outcome.changed) throw std::logic_error("a get command changed the state");
     } catch (const std::exception& e) {
       *line = name + ": failed (" + e.what() + "), nothing changed; closed without a reply";
       return false;
@@ -411,7 +417,7 @@ bool Server::answerorthrow(const kv::Command& row, std::string payload, std::str
         return false;
       }
     }
-    if (outcome.changed) state_ = std::move(*work);
+    if (outcome.changed && !get) state_ = std::move(*copy);
   }
 
   reply->assign(ipc::kHeaderSize, '\0');
