@@ -31,6 +31,12 @@ std::uint32_t le32(const std::string& s, std::size_t at) {
   return v;
 }
 
+std::uint32_t fnv1a(const unsigned char* data, std::size_t size) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return h;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -78,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   // configd again and holds the same state: formatstate and parsestate
   // throw (and the fuzzer reports it) otherwise.  Under the sanitizers the
   // round trip costs a hundred times the rest of an input, so it is made
-  // for one input in kRoundTrip, chosen by its size: the same input always
-  // takes it or not.
-  if (changes && size % kRoundTrip == 0) {
+  // for one input in kRoundTrip, chosen by a hash of its bytes (not by its
+  // size: the fuzzer favours round sizes): the same input always takes it
+  // or not.
+  if (changes && fnv1a(data, size) % kRoundTrip == 0) {
     const std::string text = configd::formatstate(server.snapshot());
     if (configd::formatstate(configd::parsestate(text, "the state file")) != text) __builtin_trap();
   }
