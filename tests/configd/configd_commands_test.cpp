@@ -66,10 +66,11 @@ TEST_F(Commands, EveryCommandIsAnsweredWithItsResponseSizeOrRefused) {
     EXPECT_EQ(le32(reply, 8), static_cast<std::uint32_t>(c->response));
     EXPECT_EQ(le32(reply, 12), 0u);
   }
-  // One line per exchange, naming the command; a refusal says so.
-  const std::string text = logwith("configd: Command255: ");
+  // One line per exchange, naming the command; a refusal says so.  (Each
+  // connection's thread logs once its client has closed: in any order.)
   for (const kv::Command* c : kv::kCatalogue) {
     const std::string name = c->name + 3;
+    const std::string text = logwith("configd: " + name + ": ");
     EXPECT_EQ(count(text, "configd: " + name + ": "), 1u) << name;
     const std::size_t at = text.find("configd: " + name + ": ");
     const std::string line = at == std::string::npos ? "" : text.substr(at, text.find('\n', at) - at);
@@ -797,12 +798,13 @@ TEST_F(Commands, EventsAndSignalsAreLoggedAndActedOn) {
   EXPECT_EQ(KV_Command114(&opaque2), 0);
   EXPECT_EQ(KV_Command115(&opaque2), 0);
   EXPECT_EQ(KV_Command255("hello\ncamera"), 0);
-  const std::string text = logwith("Command255: ");
+  // Each connection's thread logs once its client has closed, so the lines
+  // may come in any order.
   for (const char* line : {"CreatePullPointSubscription: pull-point subscription created",
                            "SetSynchronizationPoint: synchronization point", "UpgradeSystemFirmware: firmware upgrade requested",
                            "RestoreSystem: restore requested", "Command112: accepted 644 bytes",
                            "Command255: message \"hello\\x0acamera\""})
-    EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_NE(logwith(line).find(line), std::string::npos) << line;
 }
 
 TEST_F(Commands, FactoryDefaultResetsTheCamera) {
