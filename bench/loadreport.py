@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The table of `make load` (bench/load) from its raw records.
 
-loadreport.py RUNS CPUS LIGHTTPD: RUNS holds one folder per run
+loadreport.py RUNS CPUS LIGHTTPD KNOWS: RUNS holds one folder per run
 (<mix>-<connections>) with wrk's summary (wrk.txt), one record file per wrk
 thread (t<N>.tsv, t<N>.bodies; see load.lua), the lines configd logged
-during the run (configd.log) and its state file right after (state.json).
+during the run (configd.log) and its state file right after (state.json).  KNOWS is 1 when the CGI answers a
+failed exchange with the unavailable fault.
 """
 import glob
 import json
@@ -13,7 +14,7 @@ import re
 import sys
 import xml.parsers.expat
 
-runs, cpus, lighttpd = sys.argv[1], sys.argv[2], sys.argv[3]
+runs, cpus, lighttpd, knows = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4] == '1'
 
 
 def bodies(path):
@@ -137,6 +138,15 @@ print('Bodies checked: every tenth answer of each connection and every answer th
       ' is not what the state file shows after the run (unless its removal, sent when wrk stopped, was carried out), or a state file whose host name is not the one'
       ' saved last.  Every setter answered success was checked: %d, among them %d scopes.' % (
           sum(r['acked'] for r in rows if r['mix'] == 'setters'), sum(r['checkedscopes'] for r in rows)))
+if not knows:
+    print()
+    print('This CGI does not yet answer a failed daemon exchange with the unavailable fault (its binary does'
+          ' not hold the text): a failed exchange is answered as success or with empty values, so the'
+          ' column of unavailable faults cannot show one, and only the last two columns and configd\'s'
+          ' refusals tell of failures.')
+print()
+print('wrk socket errors: wrk\'s count of connect, read, write and time-out errors; their cause was not'
+      ' looked into (lighttpd, at its 64 connections, closes every connection after its answer).')
 lost = [l for r in rows for l in r['lost']]
 if lost:
     print()
