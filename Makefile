@@ -13,7 +13,7 @@ DESTDIR    ?=
 DIST_ARM   ?= $(BUILD_ARM)/onvif-camera-arm.tar.gz
 ARM_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
 
-.PHONY: all build arm install install-arm dist-arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench deps clean run
+.PHONY: all build arm install install-arm dist-arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench load deps clean run
 
 all: build
 
@@ -100,6 +100,11 @@ test: deps
 # results under bench/results/.
 bench: deps build arm
 	bench/run
+
+# The whole stack under wrk, in a network namespace of its own; the table
+# goes to bench/results/load.md (bench/README.md).  Not part of make test.
+load: deps build
+	BUILD=$(BUILD) bench/load
 
 # The local camera stack in the foreground: configd and lighttpd with the CGI
 # on http://127.0.0.1:$(PORT)/onvif/device_service.  Ctrl-C stops it.

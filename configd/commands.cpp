@@ -30,11 +30,13 @@ void give(std::string& payload, const R& r) {
 // The record as the state file would give it back: reserved bytes zero.
 template <typename R>
 R normalized(const R& r) {
-  return fromjson<R>(tojson(r), "record");
+  return canonical(r);
 }
 
 Outcome stored(std::string note) { return {true, std::move(note)}; }
 Outcome unchanged(std::string note) { return {false, std::move(note)}; }
+// The change is not carried out: the connection is closed without a reply.
+Outcome refused(std::string note) { return {false, std::move(note), true}; }
 Outcome ok() { return {false, "ok"}; }
 
 std::string inquotes(std::string_view s) { return "\"" + printable(s) + "\""; }
@@ -182,9 +184,9 @@ R lookup(State& s, const R& request, std::string* note) {
 template <typename R>
 Outcome replaceconfiguration(State& s, R request) {
   const std::string token = text(request.token);
-  if (token.empty()) return unchanged("empty token, nothing changed");
+  if (token.empty()) return refused("empty token, nothing changed");
   R* c = bytoken(Kind<R>::list(s), token);
-  if (c == nullptr) return unchanged(std::string("no ") + Kind<R>::what + " " + inquotes(token) + ", nothing changed");
+  if (c == nullptr) return refused(std::string("no ") + Kind<R>::what + " " + inquotes(token) + ", nothing changed");
   request.UseCount = 0;
   droprequestonly(request);
   *c = normalized(request);
@@ -194,17 +196,17 @@ Outcome replaceconfiguration(State& s, R request) {
 Outcome addtoprofile(State& s, const std::string& profiletoken, std::string Profile::*slot, const std::string& token,
                      bool exists, const char* what) {
   Profile* p = findprofile(s.profiles, profiletoken);
-  if (p == nullptr) return unchanged("no profile " + inquotes(profiletoken) + ", nothing changed");
-  if (!exists) return unchanged(std::string("no ") + what + " " + inquotes(token) + ", nothing changed");
+  if (p == nullptr) return refused("no profile " + inquotes(profiletoken) + ", nothing changed");
+  if (!exists) return refused(std::string("no ") + what + " " + inquotes(token) + ", nothing changed");
   if (p->*slot == token) return unchanged(std::string(what) + " " + inquotes(token) + " already in " + inquotes(p->token));
   p->*slot = token;
   return stored(std::string(what) + " " + inquotes(token) + " added to " + inquotes(p->token));
 }
 
 Outcome removefromprofile(State& s, const std::string& profiletoken, std::string Profile::*slot, const char* what) {
-  if (profiletoken.empty()) return unchanged("empty profile token, nothing changed");
+  if (profiletoken.empty()) return refused("empty profile token, nothing changed");
   Profile* p = findprofile(s.profiles, profiletoken);
-  if (p == nullptr) return unchanged("no profile " + inquotes(profiletoken) + ", nothing changed");
+  if (p == nullptr) return refused("no profile " + inquotes(profiletoken) + ", nothing changed");
   if ((p->*slot).empty()) return unchanged(std::string("profile ") + inquotes(p->token) + " has no " + what);
   p->*slot = "";
   return stored(std::string(what) + " removed from " + inquotes(p->token));
@@ -356,7 +358,7 @@ bool samefilter(const ONVIF_IPADDRESS_FILTER_S& a, const ONVIF_IPADDRESS_FILTER_
 // camera keeps them so that it can still be reached.
 Outcome factorydefault(State& s, const std::string& kind, const Context& context) {
   if (kind != "Hard" && kind != "Soft")
-    return unchanged("factory default of unknown kind " + inquotes(kind) + ", nothing changed");
+    return refused("factory default of unknown kind " + inquotes(kind) + ", nothing changed");
   State fresh = defaultstate(context.advertise);
   if (kind == "Soft") {
     fresh.hostname = s.hostname;
@@ -400,9 +402,9 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     case kv::SetNetworkInterfaces.code: {
       const auto r = take<ONVIF_NETWORK_INTERFACE_S>(p);
       const std::string token = text(r.token);
-      if (token.empty()) return unchanged("empty interface token, nothing changed");
+      if (token.empty()) return refused("empty interface token, nothing changed");
       auto* i = bytoken(s.networkInterfaces, token);
-      if (i == nullptr) return unchanged("no interface " + inquotes(token) + ", nothing changed");
+      if (i == nullptr) return refused("no interface " + inquotes(token) + ", nothing changed");
       *i = normalized(r);
       return stored("interface " + inquotes(token) + " stored");
     }
@@ -412,11 +414,11 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     case kv::SetNetworkProtocols.code: {
       const auto r = normalized(take<ONVIF_NETWORK_PROTOCOL_S>(p));
       const std::string name = text(r.Name);
-      if (name.empty()) return unchanged("empty protocol name, nothing changed");
+      if (name.empty()) return refused("empty protocol name, nothing changed");
       if (auto* e = findif(s.networkProtocols, [&](const auto& e) { return text(e.Name) == name; })) {
         *e = r;
       } else {
-        if (s.networkProtocols.size() >= kMaxProtocols) return unchanged("protocol table full, nothing changed");
+        if (s.networkProtocols.size() >= kMaxProtocols) return refused("protocol table full, nothing changed");
         s.networkProtocols.push_back(r);
       }
       return stored("protocol " + inquotes(name) + " port " + std::to_string(r.Port) +
@@ -437,7 +439,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     case kv::AddIPAddressFilter.code:
     case kv::RemoveIPAddressFilter.code: {
       const auto r = normalized(take<ONVIF_IPADDRESS_FILTER_S>(p));
-      if (allzero(&r, sizeof r)) return unchanged("empty filter, nothing changed");
+      if (allzero(&r, sizeof r)) return refused("empty filter, nothing changed");
       auto& list = s.ipAddressFilters;
       const auto same = [&](const ONVIF_IPADDRESS_FILTER_S& e) { return samefilter(e, r); };
       if (command.code == kv::SetIPAddressFilter.code) {
@@ -446,7 +448,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       }
       if (command.code == kv::AddIPAddressFilter.code) {
         if (std::any_of(list.begin(), list.end(), same)) return unchanged("filter already listed");
-        if (list.size() >= kMaxFilters) return unchanged("filter list full, nothing changed");
+        if (list.size() >= kMaxFilters) return refused("filter list full, nothing changed");
         list.push_back(r);
         return stored("filter added, " + std::to_string(list.size()) + " listed");
       }
@@ -489,13 +491,18 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
                        inquotes(text(s.deviceInformation.FirmwareVersion)) + " kept");
     case kv::GetSystemSupportInformation.code: give(p, s.supportInformation); return ok();
     case kv::SystemReboot.code: {
-      // A reboot ends every move; the settings stay.
-      const std::string before = formatstate(s);
+      // A reboot ends every move; the settings stay.  Only a move that was
+      // running changes the state file.
+      bool moving = s.ptzMoveEnds != 0 || text(s.ptzStatus.MoveStatus.PanTilt) != "IDLE" ||
+                    text(s.ptzStatus.MoveStatus.Zoom) != "IDLE";
       settext(s.ptzStatus.MoveStatus.PanTilt, "IDLE");
       settext(s.ptzStatus.MoveStatus.Zoom, "IDLE");
       s.ptzMoveEnds = 0;
-      for (ONVIF_IMAGING_STATUS_S& st : s.imagingStatus) settext(st.MoveStatus, "IDLE");
-      return {formatstate(s) != before, "reboot: moves stopped, settings kept"};
+      for (ONVIF_IMAGING_STATUS_S& st : s.imagingStatus) {
+        moving = moving || text(st.MoveStatus) != "IDLE";
+        settext(st.MoveStatus, "IDLE");
+      }
+      return {moving, "reboot: moves stopped, settings kept"};
     }
     case kv::GetDPAddresses.code: give(p, s.dpAddresses); return ok();
     case kv::SetDPAddresses.code:
@@ -505,10 +512,10 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     // ---- scopes ---------------------------------------------------------------
     case kv::AddScopes.code: {
       const std::string item = text(take<ONVIF_SCOPE_S>(p).ScopeItem);
-      if (item.empty()) return unchanged("empty scope, nothing changed");
+      if (item.empty()) return refused("empty scope, nothing changed");
       if (findif(s.scopes, [&](const ONVIF_SCOPE_S& e) { return text(e.ScopeItem) == item; }))
         return unchanged("scope " + inquotes(item) + " already listed");
-      if (s.scopes.size() >= kMaxScopes) return unchanged("scope table full, " + inquotes(item) + " not added");
+      if (s.scopes.size() >= kMaxScopes) return refused("scope table full, " + inquotes(item) + " not added");
       ONVIF_SCOPE_S e{};
       e.ScopeDef = 1;  // added scopes are configurable
       settext(e.ScopeItem, item);
@@ -517,11 +524,11 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     }
     case kv::RemoveScopes.code: {
       const std::string item = text(take<ONVIF_SCOPE_S>(p).ScopeItem);
-      if (item.empty()) return unchanged("empty scope, nothing changed");
+      if (item.empty()) return refused("empty scope, nothing changed");
       auto it = std::find_if(s.scopes.begin(), s.scopes.end(),
                              [&](const ONVIF_SCOPE_S& e) { return text(e.ScopeItem) == item; });
       if (it == s.scopes.end()) return unchanged("scope " + inquotes(item) + " not listed");
-      if (it->ScopeDef == 0) return unchanged("scope " + inquotes(item) + " is fixed, kept");
+      if (it->ScopeDef == 0) return refused("scope " + inquotes(item) + " is fixed, kept");
       s.scopes.erase(it);
       return stored("scope " + inquotes(item) + " removed");
     }
@@ -552,10 +559,10 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       ONVIF_PROFILES_S none{};
       none.index = r.index;
       give(p, none);
-      if (token.empty()) return unchanged("empty profile token, nothing created");
-      if (token.size() > 63) return unchanged("profile token too long, nothing created");
-      if (findprofile(s.profiles, token)) return unchanged("profile " + inquotes(token) + " exists, nothing created");
-      if (s.profiles.size() >= kMaxProfiles) return unchanged("profile table full, nothing created");
+      if (token.empty()) return refused("empty profile token, nothing created");
+      if (token.size() > 63) return refused("profile token too long, nothing created");
+      if (findprofile(s.profiles, token)) return refused("profile " + inquotes(token) + " exists, nothing created");
+      if (s.profiles.size() >= kMaxProfiles) return refused("profile table full, nothing created");
       Profile created;
       created.token = token;
       created.name = text(r.Name).substr(0, 63);
@@ -756,10 +763,10 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     case kv::SetPTZConfiguration.code: {
       auto r = take<ONVIF_PTZ_CONFIGURATION_S>(p);
       const std::string token = text(r.token);
-      if (token.empty()) return unchanged("empty token, nothing changed");
+      if (token.empty()) return refused("empty token, nothing changed");
       PtzConfiguration* c =
           findif(s.ptzConfigurations, [&](const PtzConfiguration& c) { return text(c.record.token) == token; });
-      if (c == nullptr) return unchanged("no PTZ configuration " + inquotes(token) + ", nothing changed");
+      if (c == nullptr) return refused("no PTZ configuration " + inquotes(token) + ", nothing changed");
       std::memset(r.ForcePersistence, 0, sizeof r.ForcePersistence);
       r.selector = 0;
       r.continuation = 0;
@@ -771,7 +778,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       const auto r = take<ONVIF_PTZ_MOVE_S>(p);
       Head head;
       std::string note;
-      if (!headof(s, text(r.ProfileToken), &head, &note)) return unchanged(note);
+      if (!headof(s, text(r.ProfileToken), &head, &note)) return refused(note);
       settle(s, now);
       std::int64_t x = r.target.PanTilt.x, y = r.target.PanTilt.y, zoom = r.target.Zoom.x;
       if (command.code == kv::RelativeMove.code) {
@@ -786,7 +793,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       const auto r = take<ONVIF_PTZ_CONTINUOUS_MOVE_S>(p);
       Head head;
       std::string note;
-      if (!headof(s, text(r.ProfileToken), &head, &note)) return unchanged(note);
+      if (!headof(s, text(r.ProfileToken), &head, &note)) return refused(note);
       const bool pantilt = r.Velocity.PanTilt.x != 0 || r.Velocity.PanTilt.y != 0;
       const bool zoom = r.Velocity.Zoom.x != 0;
       settext(s.ptzStatus.MoveStatus.PanTilt, pantilt ? "MOVING" : "IDLE");
@@ -800,7 +807,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       const auto r = take<ONVIF_PTZ_STOP_S>(p);
       Head head;
       std::string note;
-      if (!headof(s, text(r.ProfileToken), &head, &note)) return unchanged(note);
+      if (!headof(s, text(r.ProfileToken), &head, &note)) return refused(note);
       settle(s, now);
       bool pantilt = r.PanTilt != 0, zoom = r.Zoom != 0;
       if (!pantilt && !zoom) pantilt = zoom = true;  // neither named: stop both
@@ -824,18 +831,18 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       const auto r = take<ONVIF_PTZ_PRESET_S>(p);
       Head head;
       std::string note;
-      if (!headof(s, text(r.ProfileToken), &head, &note)) return unchanged(note);
+      if (!headof(s, text(r.ProfileToken), &head, &note)) return refused(note);
       const std::string token = text(r.PresetToken), name = text(r.PresetName);
       if (!token.empty()) {
         ONVIF_PTZ_PRESET_S* e = findpreset(s, r);
-        if (e == nullptr) return unchanged("no preset " + inquotes(token) + ", nothing changed");
+        if (e == nullptr) return refused("no preset " + inquotes(token) + ", nothing changed");
         e->listedPosition = s.ptzStatus.Position;
         if (!name.empty()) settext(e->PresetName, name);
         return stored("preset " + inquotes(token) + " set " + position(s));
       }
       const std::int32_t maximum = head.node->MaximumNumberOfPresets;
       const std::size_t limit = std::min<std::size_t>(kMaxPresets, maximum > 0 ? static_cast<std::size_t>(maximum) : 0);
-      if (s.ptzPresets.size() >= limit) return unchanged("preset table full, nothing changed");
+      if (s.ptzPresets.size() >= limit) return refused("preset table full, nothing changed");
       std::string fresh;
       for (int n = 1; fresh.empty(); ++n) {
         const std::string candidate = "Preset_" + std::to_string(n);
@@ -867,10 +874,13 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       const auto r = take<ONVIF_PTZ_PRESET_S>(p);
       Head head;
       std::string note;
-      if (!headof(s, text(r.ProfileToken), &head, &note)) return unchanged(note);
+      if (!headof(s, text(r.ProfileToken), &head, &note)) return refused(note);
       ONVIF_PTZ_PRESET_S* e = findpreset(s, r);
       const std::string named = text(r.PresetToken).empty() ? text(r.PresetName) : text(r.PresetToken);
-      if (e == nullptr) return unchanged("no preset " + inquotes(named) + ", nothing changed");
+      if (e == nullptr) {
+        if (command.code == kv::RemovePreset.code) return unchanged("no preset " + inquotes(named) + ", none to remove");
+        return refused("no preset " + inquotes(named) + ", nothing changed");
+      }
       if (command.code == kv::RemovePreset.code) {
         const std::string token = text(e->PresetToken);
         s.ptzPresets.erase(s.ptzPresets.begin() + (e - s.ptzPresets.data()));
@@ -885,8 +895,8 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       const auto r = take<ONVIF_PTZ_PRESET_S>(p);
       Head head;
       std::string note;
-      if (!headof(s, text(r.ProfileToken), &head, &note)) return unchanged(note);
-      if (head.node->HomeSupported == 0) return unchanged("the node has no home position, nothing changed");
+      if (!headof(s, text(r.ProfileToken), &head, &note)) return refused(note);
+      if (head.node->HomeSupported == 0) return refused("the node has no home position, nothing changed");
       if (command.code == kv::SetHomePosition.code) {
         s.ptzHomePosition = s.ptzStatus.Position;
         return stored("home position set " + position(s));
@@ -899,11 +909,12 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
       const auto r = take<ONVIF_PTZ_AUXILIARY_S>(p);
       Head head;
       std::string note;
-      if (!headof(s, text(r.ProfileToken), &head, &note)) return unchanged(note);
+      if (!headof(s, text(r.ProfileToken), &head, &note)) return refused(note);
       const std::string data = text(r.AuxiliaryData);
       const std::string listed = " " + text(head.node->AuxiliaryCommands) + " ";
       const bool known = !data.empty() && listed.find(" " + data + " ") != std::string::npos;
-      return unchanged("auxiliary command " + inquotes(data) + (known ? " done" : " not supported by the node"));
+      if (!known) return refused("auxiliary command " + inquotes(data) + " not supported by the node");
+      return unchanged("auxiliary command " + inquotes(data) + " done");
     }
 
     // ---- imaging ------------------------------------------------------------------
@@ -920,9 +931,9 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     case kv::SetImagingSettings.code: {
       auto r = take<ONVIF_IMAGING_SETTINGS_S>(p);
       const std::string token = text(r.VideoSourceToken);
-      if (token.empty()) return unchanged("empty video source token, nothing changed");
+      if (token.empty()) return refused("empty video source token, nothing changed");
       ONVIF_VIDEO_SOURCE_S* v = bytoken(s.videoSources, token);
-      if (v == nullptr) return unchanged("no video source " + inquotes(token) + ", nothing changed");
+      if (v == nullptr) return refused("no video source " + inquotes(token) + ", nothing changed");
       std::memset(r.VideoSourceToken, 0, sizeof r.VideoSourceToken);
       v->Imaging = normalized(r);
       return stored("imaging settings of " + inquotes(token) + " stored");
@@ -939,9 +950,9 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     case kv::ImagingMove.code: {
       const auto r = take<ONVIF_IMAGING_MOVE_S>(p);  // the reply is the request, unchanged
       const std::string token = text(r.VideoSourceToken);
-      if (token.empty()) return unchanged("empty video source token, nothing changed");
+      if (token.empty()) return refused("empty video source token, nothing changed");
       if (bytoken(s.videoSources, token) == nullptr)
-        return unchanged("no video source " + inquotes(token) + ", nothing changed");
+        return refused("no video source " + inquotes(token) + ", nothing changed");
       const records::Range range = forsource(s.imagingMoveOptions, token).Absolute.Position;
       ONVIF_IMAGING_STATUS_S& st = focusstatus(s, token);
       std::string what;
@@ -959,9 +970,9 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     }
     case kv::ImagingStop.code: {
       const std::string token = text(take<ONVIF_IMAGING_MOVE_OPTIONS_S>(p).VideoSourceToken);
-      if (token.empty()) return unchanged("empty video source token, nothing changed");
+      if (token.empty()) return refused("empty video source token, nothing changed");
       if (bytoken(s.videoSources, token) == nullptr)
-        return unchanged("no video source " + inquotes(token) + ", nothing changed");
+        return refused("no video source " + inquotes(token) + ", nothing changed");
       ONVIF_IMAGING_STATUS_S& st = focusstatus(s, token);
       if (text(st.MoveStatus) == "IDLE") return unchanged("focus not moving");
       settext(st.MoveStatus, "IDLE");

@@ -1,15 +1,17 @@
 // configd: the camera's configuration daemon.
 //
 //   configd [--listen ADDR:PORT] [--state FILE] [--advertise HOST[:PORT]]
-//           [--timeout MS] [--quiet]
+//           [--timeout MS] [--allow-uid UID]... [--quiet]
 //
 // Serves the daemon protocol of ipc/transport.h on 127.0.0.1:7654 (or the
-// loopback address and port given), keeps the camera's state in FILE (see
+// loopback address and port given) to the processes of its own uid, of
+// root and of each uid allowed, keeps the camera's state in FILE (see
 // state.h) and writes one line per exchange on standard error.  SIGTERM or
 // SIGINT ends it after the exchanges in progress.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,11 +45,13 @@ void onsignal(int) {
 void usage(FILE* to) {
   std::fprintf(to,
                "usage: configd [--listen ADDR:PORT] [--state FILE] [--advertise HOST[:PORT]]\n"
-               "               [--timeout MS] [--quiet]\n"
+               "               [--timeout MS] [--allow-uid UID]... [--quiet]\n"
                "  --listen     loopback address and port to serve (default 127.0.0.1:7654)\n"
                "  --state      JSON state file; created with the built-in camera when missing\n"
                "  --advertise  host[:port] of the web server, named in the service addresses\n"
                "  --timeout    milliseconds a client has to send its frame (default 2000)\n"
+               "  --allow-uid  also serve the processes of this uid (repeatable); by default\n"
+               "               only configd's own uid and root are served\n"
                "  --quiet      no log line per exchange\n");
 }
 
@@ -82,6 +86,22 @@ bool validadvertise(const std::string& s) {
              std::string::npos;
 }
 
+// Raises the limit of open descriptors as far as allowed, for the
+// connections served at once; returns how many may be served.
+int connectionlimit() {
+  constexpr rlim_t kReserve = 32;  // standard streams, the listening socket, the state file, ...
+  const rlim_t wanted = static_cast<rlim_t>(configd::kMaxConnections) + kReserve;
+  rlimit r{};
+  if (getrlimit(RLIMIT_NOFILE, &r) != 0) return 1024 - static_cast<int>(kReserve);
+  if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur < wanted) {
+    rlimit raised = r;
+    raised.rlim_cur = r.rlim_max == RLIM_INFINITY || r.rlim_max >= wanted ? wanted : r.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) r = raised;
+  }
+  if (r.rlim_cur == RLIM_INFINITY || r.rlim_cur >= wanted) return configd::kMaxConnections;
+  return r.rlim_cur > kReserve ? static_cast<int>(r.rlim_cur - kReserve) : 1;
+}
+
 bool save(const configd::State& state, const std::string& path) {
   std::string error;
   if (configd::savestate(state, path, &error)) return true;
@@ -109,6 +129,16 @@ int main(int argc, char** argv) {
       options.statepath = argv[++i];
     } else if (arg == "--advertise" && hasvalue) {
       advertise = argv[++i];
+    } else if (arg == "--allow-uid" && hasvalue) {
+      const std::string v = argv[++i];
+      const unsigned long uid = v.find_first_not_of("0123456789") == std::string::npos && !v.empty() && v.size() <= 10
+                                    ? std::strtoul(v.c_str(), nullptr, 10)
+                                    : 0xffffffffUL;
+      if (uid >= 0xffffffffUL) {
+        std::fprintf(stderr, "configd: --allow-uid takes a numeric uid\n");
+        return 2;
+      }
+      options.allowuids.push_back(static_cast<unsigned>(uid));
     } else if (arg == "--timeout" && hasvalue) {
       const std::string v = argv[++i];
       const long ms = v.find_first_not_of("0123456789") == std::string::npos && v.size() <= 6
@@ -176,8 +206,15 @@ int main(int argc, char** argv) {
     Server::log("cannot listen on " + listen + ": " + error + " (is another configuration daemon running?)");
     return 1;
   }
-  Server::log("serving " + listen + (options.statepath.empty() ? "" : ", state in " + options.statepath));
-  server.run(stoppipe[0]);
+  const int limit = connectionlimit();
+  if (limit < 1024)
+    Server::log("serves only " + std::to_string(limit) + " connections at once: the limit of open files is low");
+  std::string users = "uid " + std::to_string(getuid());
+  if (getuid() != 0) users += ", 0";
+  for (unsigned u : options.allowuids) users += ", " + std::to_string(u);
+  Server::log("serving " + listen + (options.statepath.empty() ? "" : ", state in " + options.statepath) +
+              " to " + users);
+  server.run(stoppipe[0], limit);
   Server::log("stopped");
   return 0;
 }

@@ -101,13 +101,9 @@ void putint32(unsigned char* p, std::int32_t v) { std::memcpy(p, &v, sizeof v); 
 
 json leaftojson(const FieldInfo& f, const unsigned char* p) {
   switch (f.kind) {
-    case FieldKind::text: {
-      const std::string_view s(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.width));
-      if (validutf8(s)) return std::string(s);
-      json o = json::object();
-      o["hex"] = tohex(p, s.size());
-      return o;
-    }
+    case FieldKind::text:
+      return texttojson(
+          std::string_view(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), f.width)));
     case FieldKind::int32:
       return getint32(p);
     case FieldKind::u8:
@@ -123,6 +119,12 @@ json leaftojson(const FieldInfo& f, const unsigned char* p) {
   return nullptr;
 }
 
+// A member known to be new: appended without the search that operator[]
+// makes of an ordered object.
+void append(json& o, const char* key, json value) {
+  o.get_ref<json::object_t&>().emplace_back(key, std::move(value));
+}
+
 json objecttojson(const RecordInfo& info, const unsigned char* image, std::string_view prefix, const Omit& omit) {
   json o = json::object();
   for (std::uint16_t i = 0; i < info.nfields; ++i) {
@@ -132,14 +134,14 @@ json objecttojson(const RecordInfo& info, const unsigned char* image, std::strin
     if (omitted(omit, path)) continue;
     const unsigned char* p = image + f.offset;
     if (f.kind != FieldKind::record) {
-      o[f.name] = leaftojson(f, p);
+      append(o, f.name, leaftojson(f, p));
     } else if (f.count == 1) {
-      o[f.name] = objecttojson(*f.record, p, path, omit);
+      append(o, f.name, objecttojson(*f.record, p, path, omit));
     } else {
       json a = json::array();
       for (std::uint8_t k = 0; k < f.count; ++k)
         a.push_back(objecttojson(*f.record, p + k * f.record->size, path + "[" + std::to_string(k) + "]", omit));
-      o[f.name] = a;
+      append(o, f.name, std::move(a));
     }
   }
   return o;
@@ -148,18 +150,7 @@ json objecttojson(const RecordInfo& info, const unsigned char* image, std::strin
 void leaffromjson(const FieldInfo& f, const json& j, unsigned char* p, const std::string& where) {
   switch (f.kind) {
     case FieldKind::text: {
-      std::string s;
-      if (j.is_string()) {
-        s = j.get<std::string>();
-      } else if (j.is_object() && j.size() == 1 && j.contains("hex")) {
-        s = fromhex(j["hex"], f.width, where);
-      } else {
-        throw StateError(where + ": expected a text");
-      }
-      if (s.find('\0') != std::string::npos) throw StateError(where + ": text holds a zero byte");
-      if (s.size() > f.width)
-        throw StateError(where + ": text of " + std::to_string(s.size()) + " bytes does not fit its " +
-                         std::to_string(f.width) + "-byte field");
+      const std::string s = jsontotext(j, f.width, where);
       std::memcpy(p, s.data(), s.size());
       return;
     }
@@ -252,6 +243,52 @@ void copyleaves(const RecordInfo& from, const unsigned char* fromimage, const Re
 }
 
 }  // namespace
+
+void canonicalrecord(const RecordInfo& info, const void* from, void* to) {
+  const unsigned char* src = static_cast<const unsigned char*>(from);
+  unsigned char* dst = static_cast<unsigned char*>(to);
+  for (std::uint16_t i = 0; i < info.nfields; ++i) {
+    const FieldInfo& f = info.fields[i];
+    if (isreserved(f)) continue;
+    switch (f.kind) {
+      case FieldKind::text:
+        std::memcpy(dst + f.offset, src + f.offset, strnlen(reinterpret_cast<const char*>(src + f.offset), f.width));
+        break;
+      case FieldKind::int32:
+      case FieldKind::u8:
+      case FieldKind::bytes:
+        std::memcpy(dst + f.offset, src + f.offset, f.width);
+        break;
+      case FieldKind::record:
+        for (std::uint8_t k = 0; k < f.count; ++k)
+          canonicalrecord(*f.record, src + f.offset + k * f.record->size, dst + f.offset + k * f.record->size);
+        break;
+    }
+  }
+}
+
+json texttojson(std::string_view s) {
+  if (validutf8(s)) return std::string(s);
+  json o = json::object();
+  o["hex"] = tohex(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+  return o;
+}
+
+std::string jsontotext(const json& j, std::size_t width, const std::string& where) {
+  std::string s;
+  if (j.is_string()) {
+    s = j.get<std::string>();
+  } else if (j.is_object() && j.size() == 1 && j.contains("hex")) {
+    s = fromhex(j["hex"], width, where);
+  } else {
+    throw StateError(where + ": expected a text");
+  }
+  if (s.find('\0') != std::string::npos) throw StateError(where + ": text holds a zero byte");
+  if (s.size() > width)
+    throw StateError(where + ": text of " + std::to_string(s.size()) + " bytes does not fit its " +
+                     std::to_string(width) + "-byte field");
+  return s;
+}
 
 json recordtojson(const RecordInfo& info, const void* image, const Omit& omit) {
   return objecttojson(info, static_cast<const unsigned char*>(image), "", omit);

@@ -50,6 +50,24 @@ void jsontorecord(const records::RecordInfo& info, const json& j, void* image, c
 void copybyname(const records::RecordInfo& from, const void* fromimage, const records::RecordInfo& to,
                 void* toimage);
 
+// One text as the state file holds it: a JSON string when it is valid
+// UTF-8, {"hex": "..."} otherwise, and back (at most width bytes, no zero
+// byte; throws StateError naming where).
+json texttojson(std::string_view s);
+std::string jsontotext(const json& j, std::size_t width, const std::string& where);
+
+// Copies the fields of a record image (info.size bytes) into `to`, cleared
+// by the caller, as the state file would give them back: reserved bytes
+// and bytes after a text's terminating zero stay zero.
+void canonicalrecord(const records::RecordInfo& info, const void* from, void* to);
+
+template <typename R>
+R canonical(const R& r) {
+  R to{};
+  canonicalrecord(records::RecordOf<R>::info, &r, &to);
+  return to;
+}
+
 template <typename R>
 json tojson(const R& r, const Omit& omit = {}) {
   return recordtojson(records::RecordOf<R>::info, &r, omit);

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,8 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <utility>
 
+#include "configd/peer.h"
 #include "configd/recordjson.h"
 #include "ipc/catalogue.h"
 #include "ipc/transport.h"
@@ -21,8 +26,27 @@ namespace configd {
 
 namespace {
 
-constexpr int kMaxConnections = 64;
 constexpr std::size_t kDrainLimit = 64 * 1024;
+
+// The stack of a connection's thread.  A connection needs a few kilobytes
+// of it (the state it works on lives on the heap); the sanitizers' builds
+// need several times more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kThreadStack = 1024 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kThreadStack = 1024 * 1024;
+#else
+constexpr std::size_t kThreadStack = 256 * 1024;
+#endif
+#else
+constexpr std::size_t kThreadStack = 256 * 1024;
+#endif
+
+// Keys of the rate-limited log lines that are not a uid.
+constexpr long kUnknownPeer = -1;
+constexpr long kNoThread = -2;
+constexpr long kNoDescriptor = -3;
 
 std::int64_t monotonicms() {
   timespec ts{};
@@ -132,10 +156,52 @@ Server::~Server() {
 
 void Server::log(const std::string& line) {
   static std::mutex mutex;
-  const std::string whole = "configd: " + line + "\n";
   std::lock_guard<std::mutex> lock(mutex);
-  std::fwrite(whole.data(), 1, whole.size(), stderr);
+  std::fputs("configd: ", stderr);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
   std::fflush(stderr);
+}
+
+bool Server::allowed(unsigned uid) const {
+  if (uid == 0 || uid == static_cast<unsigned>(getuid())) return true;
+  for (unsigned u : options_.allowuids)
+    if (u == uid) return true;
+  return false;
+}
+
+State Server::snapshot() {
+  std::lock_guard<std::mutex> lock(statemutex_);
+  return state_;
+}
+
+// Called by the accepting thread only.
+void Server::ratedlog(long key, const std::string& line) {
+  const std::int64_t second = monotonicms() / 1000;
+  Quiet& q = quiet_[key];
+  if (q.second == second) {
+    ++q.leftout;
+    return;
+  }
+  log(q.leftout > 0 ? line + " (and " + std::to_string(q.leftout) + " more since the last such line)" : line);
+  q.second = second;
+  q.leftout = 0;
+}
+
+// The peer check, before a byte is read.
+bool Server::admit(int fd) {
+  unsigned uid = 0;
+  std::string why;
+  if (!peeruid(fd, &uid, &why)) {
+    ratedlog(kUnknownPeer, "refused a connection: its owner cannot be told (" + why + ")");
+    return false;
+  }
+  if (!allowed(uid)) {
+    ratedlog(static_cast<long>(uid),
+             "refused a connection from uid " + std::to_string(uid) + ": not an allowed user (see --allow-uid)");
+    return false;
+  }
+  return true;
 }
 
 bool Server::listen(std::uint32_t address, std::uint16_t port, std::string* error) {
@@ -150,45 +216,94 @@ bool Server::listen(std::uint32_t address, std::uint16_t port, std::string* erro
   sa.sin_family = AF_INET;
   sa.sin_port = htons(port);
   sa.sin_addr.s_addr = htonl(address);
-  if (bind(listenfd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenfd_, 128) != 0) {
+  if (bind(listenfd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listenfd_, kListenBacklog) != 0) {
     *error = std::strerror(errno);
     return false;
   }
   return true;
 }
 
-void Server::run(int stopfd) {
+void Server::run(int stopfd, int limit) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attr, kThreadStack);
   for (;;) {
+    {
+      // At the limit, further clients wait in the backlog.
+      std::unique_lock<std::mutex> lock(countmutex_);
+      countchanged_.wait_for(lock, std::chrono::milliseconds(100), [&] { return active_ < limit; });
+      if (active_ >= limit) {
+        pollfd stop{stopfd, POLLIN, 0};
+        lock.unlock();
+        if (poll(&stop, 1, 0) > 0) break;
+        continue;
+      }
+    }
     pollfd p[2] = {{listenfd_, POLLIN, 0}, {stopfd, POLLIN, 0}};
     const int r = poll(p, 2, -1);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0 || (p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) break;
     if ((p[0].revents & POLLIN) == 0) continue;
     const int fd = accept4(listenfd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) continue;  // the client gave up already, or descriptors ran out for a moment
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The connection stays in the backlog; try again shortly.
+        ratedlog(kNoDescriptor, std::string("cannot accept a connection now: ") + std::strerror(errno));
+        pollfd stop{stopfd, POLLIN, 0};
+        if (poll(&stop, 1, 10) > 0) break;
+      }
+      continue;  // otherwise the client gave up already
+    }
+    if (!admit(fd)) {
+      close(fd);
+      continue;
+    }
     {
       std::lock_guard<std::mutex> lock(countmutex_);
-      if (active_ >= kMaxConnections) {
-        close(fd);
-        log("dropped a connection: " + std::to_string(kMaxConnections) + " are being served");
-        continue;
-      }
       ++active_;
     }
-    std::thread([this, fd] { serve(fd); }).detach();
+    auto* job = new (std::nothrow) std::pair<Server*, int>(this, fd);
+    pthread_t t;
+    const int e = job == nullptr ? ENOMEM : pthread_create(&t, &attr, &Server::thread, job);
+    if (e != 0) {
+      delete job;
+      close(fd);
+      ratedlog(kNoThread, std::string("dropped a connection: no thread for it (") + std::strerror(e) + ")");
+      std::lock_guard<std::mutex> lock(countmutex_);
+      --active_;
+    }
   }
+  pthread_attr_destroy(&attr);
   close(listenfd_);
   listenfd_ = -1;
   std::unique_lock<std::mutex> lock(countmutex_);
   countchanged_.wait(lock, [this] { return active_ == 0; });
 }
 
+void* Server::thread(void* job) {
+  const std::pair<Server*, int> j = *static_cast<std::pair<Server*, int>*>(job);
+  delete static_cast<std::pair<Server*, int>*>(job);
+  j.first->serve(j.second);
+  return nullptr;
+}
+
 void Server::serve(int fd) {
-  std::string line;
-  const bool replied = exchange(fd, &line);
-  if (replied) drain(fd, monotonicms() + options_.timeoutms);
-  close(fd);
-  if (!options_.quiet || !replied) log(line);
+  bool replied = false;
+  try {
+    std::string line;
+    replied = exchange(fd, &line);
+    if (replied) drain(fd, monotonicms() + options_.timeoutms);
+    close(fd);
+    fd = -1;
+    if (!options_.quiet || !replied) log(line);
+  } catch (const std::exception& e) {
+    if (fd >= 0) close(fd);
+    log(std::string("a connection failed (") + e.what() + "), closed without a reply");
+  } catch (...) {
+    if (fd >= 0) close(fd);
+    log("a connection failed, closed without a reply");
+  }
   std::lock_guard<std::mutex> lock(countmutex_);
   --active_;
   countchanged_.notify_all();
@@ -254,34 +369,55 @@ const kv::Command* Server::checkheader(const unsigned char* header, std::string*
 }
 
 bool Server::answer(const kv::Command& row, std::string payload, std::string* reply, std::string* line) {
+  try {
+    return answerorthrow(row, std::move(payload), reply, line);
+  } catch (const std::exception& e) {
+    *line = shortname(row) + ": failed (" + e.what() + "), nothing changed; closed without a reply";
+  } catch (...) {
+    *line = shortname(row) + ": failed, nothing changed; closed without a reply";
+  }
+  reply->clear();
+  return false;
+}
+
+bool Server::answerorthrow(const kv::Command& row, std::string payload, std::string* reply, std::string* line) {
   const std::string name = shortname(row);
   Outcome outcome;
   {
     std::lock_guard<std::mutex> lock(statemutex_);
-    State work = state_;
+    // A get command only reads the state (commands.h); every other command
+    // works on a copy, which replaces the state once it is saved.
+    const bool get = row.direction == kv::Direction::get;
+    std::unique_ptr<State> copy = get ? nullptr : std::make_unique<State>(state_);
+    State* work = get ? &state_ : copy.get();
     Context context;
     context.nowms = wallclockms();
     context.advertise = options_.advertise;
     try {
-      outcome = execute(work, row, payload, context);
+      outcome = execute(*work, row, payload, context);
+      if (get && outcome.changed) throw std::logic_error("a get command changed the state");
     } catch (const std::exception& e) {
-      *line = name + ": failed (" + e.what() + "), nothing changed";
+      *line = name + ": failed (" + e.what() + "), nothing changed; closed without a reply";
+      return false;
+    }
+    if (outcome.refused) {
+      *line = name + ": " + outcome.note + "; closed without a reply";
       return false;
     }
     const bool replies = row.direction == kv::Direction::get || row.direction == kv::Direction::exchange;
     if (replies ? payload.size() != static_cast<std::size_t>(row.response) : false) {
-      *line = name + ": reply of the wrong size, nothing changed";
+      *line = name + ": reply of the wrong size, nothing changed; closed without a reply";
       return false;
     }
     if (!replies) payload.clear();
     if (outcome.changed && !options_.statepath.empty()) {
       std::string error;
-      if (!savestate(work, options_.statepath, &error)) {
-        *line = name + ": the state cannot be saved (" + error + "), nothing changed";
+      if (!savestate(*work, options_.statepath, &error)) {
+        *line = name + ": the state cannot be saved (" + error + "), nothing changed; closed without a reply";
         return false;
       }
     }
-    if (outcome.changed) state_ = std::move(work);
+    if (outcome.changed && !get) state_ = std::move(*copy);
   }
 
   reply->assign(ipc::kHeaderSize, '\0');

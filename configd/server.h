@@ -1,12 +1,16 @@
 // configd's network side: one exchange per connection on a loopback TCP
-// port, several connections at once, each on its own thread.
+// port, many connections at once, each on its own thread (with a small
+// stack, so that a thousand and more fit).
 //
-// A connection is served in three steps: read the 16-byte header and the
-// payload it announces (within the frame time-out), run the command on the
-// state under one lock and save the state file if the command changed it,
-// then send the reply header and payload.  A frame that is not right (wrong
-// magic, unknown command, a length that is not the command's request size,
-// cut short or too slow) closes the connection, and the state is not
+// A connection is served in four steps: check who is on the other end
+// (before a byte is read: only the allowed uids are served, see peer.h),
+// read the 16-byte header and the payload it announces (within the frame
+// time-out), run the command on the state under one lock and save the
+// state file if the command changed it, then send the reply header and
+// payload.  A frame that is not right (wrong magic, unknown command, a
+// length that is not the command's request size, cut short or too slow), a
+// change that is not carried out (commands.h), a save that fails and any
+// other error close the connection without a reply, and the state is not
 // touched.  Nothing a client sends is trusted beyond the catalogue's sizes.
 #pragma once
 
@@ -14,7 +18,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "configd/commands.h"
 #include "configd/state.h"
@@ -26,7 +32,14 @@ struct ServerOptions {
   std::string advertise;  // host[:port] for a factory reset
   int timeoutms = 2000;   // a frame must arrive within this; so must the client's close
   bool quiet = false;     // no line per exchange
+  // Who may connect, besides configd's own uid and root.
+  std::vector<unsigned> allowuids;
 };
+
+// Connections served at once at most (more wait in the listen backlog), and
+// that backlog.
+inline constexpr int kMaxConnections = 4096;
+inline constexpr int kListenBacklog = 4096;
 
 class Server {
  public:
@@ -38,8 +51,15 @@ class Server {
   // Binds and listens on an IPv4 address and port.
   bool listen(std::uint32_t address, std::uint16_t port, std::string* error);
   // Serves until stopfd becomes readable, then waits for the connections
-  // in progress to end.
-  void run(int stopfd);
+  // in progress to end.  At most `limit` connections at once (see
+  // kMaxConnections; less when descriptors are short).
+  void run(int stopfd, int limit = kMaxConnections);
+
+  // Whether connections of uid are served.
+  bool allowed(unsigned uid) const;
+
+  // A copy of the state as it stands.
+  State snapshot();
 
   // One line on standard error, whole, whatever the threads do.
   static void log(const std::string& line);
@@ -53,12 +73,17 @@ class Server {
   // Runs an accepted command with its request payload (exactly its request
   // size) on the state and saves the state file if it changed.  true with
   // the whole reply frame in *reply; false when nothing may be sent (the
-  // state is then untouched).  *line is the log line either way.
+  // state is then untouched).  *line is the log line either way.  Never
+  // throws.
   bool answer(const kv::Command& row, std::string payload, std::string* reply, std::string* line);
 
  private:
+  static void* thread(void* job);
   void serve(int fd);
   bool exchange(int fd, std::string* line);
+  bool answerorthrow(const kv::Command& row, std::string payload, std::string* reply, std::string* line);
+  bool admit(int fd);
+  void ratedlog(long key, const std::string& line);
 
   State state_;
   ServerOptions options_;
@@ -68,6 +93,14 @@ class Server {
   std::mutex countmutex_;
   std::condition_variable countchanged_;
   int active_ = 0;
+
+  // Refusals are logged once per uid (or cause) and second: the second of
+  // the last line and what was left out since.
+  struct Quiet {
+    std::int64_t second = -1;
+    int leftout = 0;
+  };
+  std::map<long, Quiet> quiet_;
 };
 
 }  // namespace configd

@@ -47,11 +47,13 @@ const Slot kSlots[] = {
     {"PTZConfiguration", &Profile::ptz},
 };
 
+// Tokens and names of configd's own entries: texts of at most 63 bytes, in
+// the hex form when they are not UTF-8, as record texts are.
+constexpr std::size_t kTokenMax = 63;
+
 std::string tokenstring(const json& j, const std::string& where) {
-  if (!j.is_string()) throw StateError(where + ": expected a text");
-  std::string s = j.get<std::string>();
-  if (s.size() > 63 || s.find('\0') != std::string::npos)
-    throw StateError(where + ": a token holds at most 63 characters");
+  const std::string s = jsontotext(j, 4 * kTokenMax, where);
+  if (s.size() > kTokenMax) throw StateError(where + ": a token holds at most 63 characters");
   return s;
 }
 
@@ -79,9 +81,9 @@ class Writer {
     json a = json::array();
     for (const Profile& p : list) {
       json o = json::object();
-      o["token"] = p.token;
-      o["Name"] = p.name;
-      for (const Slot& s : kSlots) o[s.name] = p.*s.member;
+      o["token"] = texttojson(p.token);
+      o["Name"] = texttojson(p.name);
+      for (const Slot& s : kSlots) o[s.name] = texttojson(p.*s.member);
       a.push_back(o);
     }
     (*current_)[key] = a;
@@ -90,7 +92,7 @@ class Writer {
     json a = json::array();
     for (const PtzConfiguration& c : list) {
       json o = json::object();
-      o["Name"] = c.name;
+      o["Name"] = texttojson(c.name);
       const json fields = tojson(c.record, kPtzConfigurationOmit);
       for (auto it = fields.begin(); it != fields.end(); ++it) o[it.key()] = it.value();
       a.push_back(o);

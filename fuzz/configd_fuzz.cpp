@@ -1,17 +1,16 @@
 // configd's frame handling: the bytes clients send, one connection after
 // the other, through the same header check and command execution as
-// configd's connections (configd/server.h), with the state saved to a state
-// file in a temporary directory.  No socket is opened.
+// configd's connections (configd/server.h).  No socket is opened, and the
+// state stays in memory: instead of a save per change (a JSON document, a
+// file and an fsync each), the state an input leaves behind goes through
+// the state file's text once, which must give it back (for a sample of the
+// inputs, see kRoundTrip).
 //
 // Input: connections back to back.  Each takes a 16-byte header and, when
 // the header is accepted, the request payload its command takes; a header
 // that is refused takes only itself.  Bytes too few for a header, or for the
 // payload, are a connection cut short.  Every input starts from the same
 // state.
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +22,7 @@
 
 namespace {
 
-std::string folder;
-std::string statepath;
+constexpr std::size_t kRoundTrip = 1024;
 const configd::State* initial = nullptr;
 
 std::uint32_t le32(const std::string& s, std::size_t at) {
@@ -33,41 +31,26 @@ std::uint32_t le32(const std::string& s, std::size_t at) {
   return v;
 }
 
-void removefolder() {
-  unlink(statepath.c_str());
-  unlink((statepath + ".tmp").c_str());
-  rmdir(folder.c_str());
+std::uint32_t fnv1a(const unsigned char* data, std::size_t size) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+  return h;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/configd_fuzz.XXXXXX";
-  if (mkdtemp(&pattern[0]) == nullptr) {
-    std::perror("configd_fuzz: mkdtemp");
-    std::abort();
-  }
-  folder = pattern;
-  statepath = folder + "/state.json";
-  std::atexit(removefolder);
-  std::string error;
-  if (!configd::savestate(configd::defaultstate("127.0.0.1:8080"), statepath, &error)) {
-    std::fprintf(stderr, "configd_fuzz: %s\n", error.c_str());
-    std::abort();
-  }
-  initial = new configd::State(configd::loadstate(statepath));
+  initial = new configd::State(configd::parsestate(configd::formatstate(configd::defaultstate("127.0.0.1:8080")), "the built-in camera"));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
-  configd::ServerOptions options;
-  options.statepath = statepath;
+  configd::ServerOptions options;  // no state file: the state in memory
   options.advertise = "127.0.0.1:8080";
   options.quiet = true;
   configd::Server server(*initial, options);
 
-  bool saved = false;
+  bool changes = false;  // a command that may change the state was answered
   std::size_t at = 0;
   while (size - at >= static_cast<std::size_t>(ipc::kHeaderSize)) {
     std::string line;
@@ -83,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     at += need;
 
     std::string reply;
-    struct stat before {};
-    stat(statepath.c_str(), &before);
-    if (!server.answer(*row, std::move(payload), &reply, &line)) continue;
+    if (!server.answer(*row, std::move(payload), &reply, &line)) {
+      if (!reply.empty() || line.find("closed without a reply") == std::string::npos) __builtin_trap();
+      continue;
+    }
     // The reply frame: the magic, the command, and the command's response
     // size for a command that answers, nothing otherwise.
     const bool replies = row->direction == kv::Direction::get || row->direction == kv::Direction::exchange;
@@ -94,12 +78,18 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         le32(reply, ipc::kCommandOffset) != static_cast<std::uint32_t>(row->code) ||
         le32(reply, ipc::kLengthOffset) != length || le32(reply, ipc::kReservedOffset) != 0)
       __builtin_trap();
-    struct stat after {};
-    stat(statepath.c_str(), &after);
-    saved = saved || after.st_ino != before.st_ino;
+    changes = changes || row->direction != kv::Direction::get;
   }
-  // Whatever was accepted, the state file it left behind must start configd
-  // again: loadstate throws (and the fuzzer reports it) otherwise.
-  if (saved) (void)configd::loadstate(statepath);
+  // Whatever was accepted must be writable as a state file that starts
+  // configd again and holds the same state: formatstate and parsestate
+  // throw (and the fuzzer reports it) otherwise.  Under the sanitizers the
+  // round trip costs a hundred times the rest of an input, so it is made
+  // for one input in kRoundTrip, chosen by a hash of its bytes (not by its
+  // size: the fuzzer favours round sizes): the same input always takes it
+  // or not.
+  if (changes && fnv1a(data, size) % kRoundTrip == 0) {
+    const std::string text = configd::formatstate(server.snapshot());
+    if (configd::formatstate(configd::parsestate(text, "the state file")) != text) __builtin_trap();
+  }
   return 0;
 }

@@ -117,3 +117,13 @@ write('configd_fuzz', frame(20)[:8])                              # header cut s
 write('configd_fuzz', frame(21, hostname)[:40])                   # payload cut short
 write('configd_fuzz', frame(21, length=-1) + frame(21, length=4096) + frame(21, length=71))
 write('configd_fuzz', frame(9999) + frame(20))                    # unknown command, then a good one
+# A profile whose token and Name hold bytes that are not UTF-8 (a Name of
+# "a%FFb" through the CGI), then the list that shows it and a change that
+# saves the state again.
+def profile(index, token, name):
+    record = index.to_bytes(4, 'little', signed=True) + token.ljust(64, b'\x00') + name.ljust(64, b'\x00')
+    return record.ljust(2572, b'\x00')
+
+
+write('configd_fuzz', frame(97, profile(3, b'Tok\xfe', b'a\xffb')) + frame(96, profile(2, b'', b'')) +
+      frame(21, hostname))

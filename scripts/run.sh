@@ -58,7 +58,17 @@ stopall() {
 }
 trap stopall INT TERM EXIT
 
-"$BUILD/bin/configd" --state "$rundir/state/camera.json" --advertise "127.0.0.1:$PORT" &
+# configd serves only its own uid, root and the uids it is given: here the
+# uid lighttpd runs the CGI as.  lighttpd runs CGIs as the user it runs as
+# (server.username, when the configuration sets one and lighttpd starts as
+# root; otherwise the user who starts it).
+webuser=$(sed -n 's/^[[:space:]]*server\.username[[:space:]]*=[[:space:]]*"\([^"]*\)".*/\1/p' "$conf" | tail -1)
+if [ -n "$webuser" ] && [ "$(id -u)" -eq 0 ]; then
+  cgiuid=$(id -u "$webuser")
+else
+  cgiuid=$(id -u)
+fi
+"$BUILD/bin/configd" --state "$rundir/state/camera.json" --advertise "127.0.0.1:$PORT" --allow-uid "$cgiuid" &
 pids+=($!)
 sleep 0.3
 if ! kill -0 "${pids[0]}" 2>/dev/null; then

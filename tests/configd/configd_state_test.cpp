@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "ipc/kv.h"
 #include "tests/configd/fixture.h"
@@ -24,60 +25,60 @@ using State = ConfigdTest;
 
 TEST_F(State, ChangesSurviveARestart) {
   ONVIF_HOSTNAME_S hostname = filled<ONVIF_HOSTNAME_S>(1);
-  EXPECT_EQ(KV_SetHostname(&hostname), 0);
+  EXPECT_EQ(kv(KV_SetHostname, &hostname), 0);
   ONVIF_NTP_S ntp = filled<ONVIF_NTP_S>(2);
-  EXPECT_EQ(KV_SetNTP(&ntp), 0);
+  EXPECT_EQ(kv(KV_SetNTP, &ntp), 0);
   ONVIF_SCOPE_S scope{};
   put(scope.ScopeItem, "onvif://www.onvif.org/location/room/42");
-  EXPECT_EQ(KV_AddScopes(&scope), 0);
+  EXPECT_EQ(kv(KV_AddScopes, &scope), 0);
   ONVIF_PROFILES_S created{};
   created.index = 3;
   put(created.token, "Kept");
   put(created.Name, "Kept");
-  EXPECT_EQ(KV_CreateProfile(&created), 0);
+  EXPECT_EQ(kv(KV_CreateProfile, &created), 0);
   ONVIF_VIDEO_ENCODER_CONFIGURATION_S add{};
   put(add.token, "Kept");
   put(add.Name, "VideoEncoderConfig_2");
-  EXPECT_EQ(KV_AddVideoEncoderConfiguration(&add), 0);
+  EXPECT_EQ(kv(KV_AddVideoEncoderConfiguration, &add), 0);
   ONVIF_PTZ_MOVE_S move{};
   put(move.ProfileToken, "Profile_1");
   move.target.PanTilt.x = -1;
   move.target.Zoom.x = 1;
-  EXPECT_EQ(KV_AbsoluteMove(&move), 0);
+  EXPECT_EQ(kv(KV_AbsoluteMove, &move), 0);
   ONVIF_PTZ_PRESET_S preset{};
   put(preset.ProfileToken, "Profile_1");
   put(preset.PresetName, "Gate");
-  EXPECT_EQ(KV_SetPreset(&preset), 0);
+  EXPECT_EQ(kv(KV_SetPreset, &preset), 0);
   ONVIF_IMAGING_SETTINGS_S imaging = filled<ONVIF_IMAGING_SETTINGS_S>(3);
   put(imaging.VideoSourceToken, "VideoSource_1");
-  EXPECT_EQ(KV_SetImagingSettings(&imaging), 0);
+  EXPECT_EQ(kv(KV_SetImagingSettings, &imaging), 0);
   // A text that is not UTF-8 keeps its bytes.
   ONVIF_DYNAMICDNS_S ddns{};
   put(ddns.Name, "caf\xe9\xff");
-  EXPECT_EQ(KV_SetDynamicDNS(&ddns), 0);
+  EXPECT_EQ(kv(KV_SetDynamicDNS, &ddns), 0);
 
   const auto snapshot = [] {
     std::string s;
     ONVIF_HOSTNAME_S h{};
-    KV_GetHostname(&h);
+    kv(KV_GetHostname, &h);
     ONVIF_NTP_S n{};
-    KV_GetNTP(&n);
+    kv(KV_GetNTP, &n);
     ONVIF_SCOPES_S sc{};
-    KV_GetScopes(&sc);
+    kv(KV_GetScopes, &sc);
     ONVIF_PROFILES_S p{};
     p.index = 3;
     put(p.token, "Kept");
-    KV_GetProfile(&p);
+    kv(KV_GetProfile, &p);
     ONVIF_PTZ_STATUS_S st{};
-    KV_GetPTZStatus(&st);
+    kv(KV_GetPTZStatus, &st);
     std::memset(st.UtcTime, 0, sizeof st.UtcTime);
     ONVIF_PTZ_PRESET_S pr{};
-    for (int sel = 0; (sel = KV_GetPresets(&pr, sel)) != 0 && sel < 100;) s += bytesof(pr);
+    for (int sel = 0; (sel = kv(KV_GetPresets, &pr, sel)) != 0 && sel < 100;) s += bytesof(pr);
     ONVIF_IMAGING_SETTINGS_S im{};
     put(im.VideoSourceToken, "VideoSource_1");
-    KV_GetImagingSettings(&im);
+    kv(KV_GetImagingSettings, &im);
     ONVIF_DYNAMICDNS_S d{};
-    KV_GetDynamicDNS(&d);
+    kv(KV_GetDynamicDNS, &d);
     return s + bytesof(h) + bytesof(n) + bytesof(sc) + bytesof(p) + bytesof(st) + bytesof(im) + bytesof(d);
   };
   const std::string before = snapshot();
@@ -92,6 +93,36 @@ TEST_F(State, ChangesSurviveARestart) {
   EXPECT_NE(file.find("\"hostname\": {"), std::string::npos);
   EXPECT_NE(file.find("\"Resolution.Width\": 1920"), std::string::npos);
   EXPECT_NE(file.find("\"VideoEncoderConfiguration\": \"VideoEncoderConfig_2\""), std::string::npos);
+}
+
+// A profile whose token and name hold bytes that are not UTF-8 (as the CGI
+// passes a Name of "a%FFb"): created, listed, saved in the hex form, and
+// read back after a restart.
+TEST_F(State, AProfileNameThatIsNotUtf8IsKept) {
+  ONVIF_PROFILES_S created{};
+  created.index = 3;
+  put(created.token, "Tok\xfe");
+  put(created.Name, "a\xff" "b");
+  ASSERT_EQ(kv(KV_CreateProfile, &created), 0);
+  EXPECT_EQ(str(created.token), "Tok\xfe");
+  EXPECT_EQ(str(created.Name), "a\xff" "b");
+  const auto third = [] {
+    ONVIF_PROFILES_S p{};
+    p.index = 2;
+    EXPECT_EQ(kv(KV_GetProfiles, &p), 0);
+    return str(p.Name);
+  };
+  EXPECT_EQ(third(), "a\xff" "b");
+  ONVIF_PROFILES_S first{};
+  EXPECT_EQ(kv(KV_GetProfiles, &first), 0) << "still serving";
+  EXPECT_EQ(str(first.token), "Profile_1");
+
+  const std::string file = state();
+  EXPECT_TRUE(nlohmann::json::accept(file)) << file;
+  EXPECT_NE(file.find("\"Name\": {\n          \"hex\": \"61ff62\""), std::string::npos) << file;
+  restartdaemon();
+  EXPECT_EQ(third(), "a\xff" "b");
+  EXPECT_EQ(log().find("refusing to start"), std::string::npos) << log();
 }
 
 TEST_F(State, ADamagedStateFileIsRefusedAndKept) {
@@ -158,7 +189,7 @@ void Saves::expectrefusedsave(const std::string& cause) {
   SCOPED_TRACE(cause);
   const std::string before = state();
   ONVIF_HOSTNAME_S old{};
-  ASSERT_EQ(KV_GetHostname(&old), 0);
+  ASSERT_EQ(kv(KV_GetHostname, &old), 0);
   ONVIF_HOSTNAME_S longer{};
   put(longer.Name, "a-longer-name-than-the-built-in-one-" + std::string(24, 'y'));
   bool closed = false;
@@ -169,7 +200,7 @@ void Saves::expectrefusedsave(const std::string& cause) {
       << log();
   EXPECT_EQ(state(), before);
   ONVIF_HOSTNAME_S now{};
-  ASSERT_EQ(KV_GetHostname(&now), 0);
+  ASSERT_EQ(kv(KV_GetHostname, &now), 0);
   EXPECT_EQ(bytesof(now), bytesof(old));
 }
 
@@ -242,7 +273,7 @@ TEST_F(State, AKilledDaemonLeavesTheOldOrTheNewState) {
 
     startdaemon();  // refuses a broken file
     ONVIF_HOSTNAME_S now{};
-    ASSERT_EQ(KV_GetHostname(&now), 0);
+    ASSERT_EQ(kv(KV_GetHostname, &now), 0);
     const std::string name = str(now.Name);
     const std::string old =
         ackedthisround ? "name-" + std::to_string(acknowledged) + "-" + std::string(40, 'x') : previous;

@@ -11,11 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include "ipc/transport.h"
 #include "records/recordinfo.h"
 #include "tests/configd/configdprocess.h"
 #include "tests/support/portlock.h"
 
 namespace configdtest {
+
+// These tests use each daemon call as a request of its own: a change the
+// daemon refuses (a closed connection) must not stop the calls after it.
+template <typename Call, typename... Args>
+int kv(Call call, Args... args) {
+  ipc::newrequest();
+  return call(args...);
+}
 
 class ConfigdTest : public ::testing::Test {
  protected:

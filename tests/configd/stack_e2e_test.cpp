@@ -101,7 +101,11 @@ std::string envelope(const std::string& body) {
 
 class Stack : public ConfigdTest {
  protected:
-  std::vector<std::string> arguments() const override { return {"--advertise", "127.0.0.1:" + std::to_string(port_)}; }
+  // lighttpd, started by this test without server.username, runs the CGI as
+  // the test's own user: the uid configd serves.
+  std::vector<std::string> arguments() const override {
+    return {"--advertise", "127.0.0.1:" + std::to_string(port_), "--allow-uid", std::to_string(getuid())};
+  }
 
   void SetUp() override {
     port_ = freeport();

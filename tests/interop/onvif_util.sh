@@ -93,7 +93,10 @@ pids+=($!)
 waitport "$port" 10 || { cat "$run/lighttpd-error.log" >&2; die "lighttpd did not listen on 127.0.0.1:$port"; }
 
 state="$run/state.json"
+# lighttpd runs the CGI as the user it runs as (no server.username): that
+# uid is the one configd is told to serve.
 "$bindir/configd" --listen 127.0.0.1:7654 --state "$state" --advertise "127.0.0.1:$port" --quiet \
+  --allow-uid "$(id -u)" \
   >"$run/configd.log" 2>&1 &
 pids+=($!)
 waitport 7654 10 || { cat "$run/configd.log" >&2; die "configd did not listen on 127.0.0.1:7654"; }
