@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cgi/auth.h"
 #include "cgi/emission.h"
 #include "cgi/intake.h"
 #include "cgi/operations.h"
@@ -52,6 +53,7 @@ Outcome dispatchpair(Request& r, const char* name, const char* value) {
     std::memcpy(r.response, r.work, sizeof kFallbackAnswer);
     return Outcome::nextpair;
   }
+  if (!authorize(r, *op)) return Outcome::fail;
   // Names that two services share go to the service the request names.
   return routedhandler(*op, std::string_view(r.text))(r);
 }

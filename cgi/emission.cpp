@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgi/auth.h"
 #include "cgi/faults.h"
 #include "ipc/kv.h"
 #include "soapxml/envelopes.h"
@@ -33,8 +34,17 @@ constexpr const char kFaultTemplate2[] = ENVELOPE_FAULT FAULT_CODE_START FAULT_C
 void writeall(const char* text, std::size_t length) { std::fwrite(text, 1, length, stdout); }
 
 void emitfault(Request& r) {
-  FaultRecord& f = r.fault;
   soapxml::copyfield(r.contenttype, kFaultContentType);
+  const std::size_t length = formatfault(r);
+  writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
+  writeall(r.response, length);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::size_t formatfault(Request& r) {
+  FaultRecord& f = r.fault;
   r.response[0] = 0;
   if (std::strcmp(f.form, kFaultForm2) == 0) {
     soapxml::formatinto(r.response, sizeof r.response, kFaultTemplate2, soapxml::fieldstr(f.code),
@@ -44,18 +54,18 @@ void emitfault(Request& r) {
                         soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.subsubcode),
                         soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
   }
-  writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
-  writeall(r.response, strnlen(r.response, sizeof r.response));
-  std::fflush(stdout);
+  return strnlen(r.response, sizeof r.response);
 }
-
-}  // namespace
 
 void emit(Request& r, Outcome outcome) {
   std::size_t length = strnlen(r.response, sizeof r.response);
   if (outcome != Outcome::fail && length < kMinimumResponse) {
     setdefaultfault(r.fault);
     outcome = Outcome::fail;
+  }
+  if (outcome == Outcome::fail && r.auth.status != 0) {
+    emitrefusal(r);
+    return;
   }
   if (outcome == Outcome::fail) {
     emitfault(r);

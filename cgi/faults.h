@@ -16,6 +16,8 @@ namespace subcode {
 inline constexpr const char kOperationProhibited[] = "ter:OperationProhibited";
 inline constexpr const char kInvalidArgVal[] = "ter:InvalidArgVal";
 inline constexpr const char kInvalidArgs[] = "ter:InvalidArgs";
+inline constexpr const char kNotAuthorized[] = "ter:NotAuthorized";
+inline constexpr const char kAction[] = "ter:Action";
 }  // namespace subcode
 
 namespace subsubcode {
@@ -34,12 +36,26 @@ inline constexpr const char kNoEntity[] = "ter:NoEntity";
 inline constexpr const char kNoNodeName[] = "ter:NoNodeName";
 inline constexpr const char kNoNodeToken[] = "ter:NoNodeToken";
 inline constexpr const char kNoConfiguration[] = "ter:NoConfiguration";
+inline constexpr const char kUsernameClash[] = "ter:UsernameClash";
+inline constexpr const char kUsernameTooLong[] = "ter:UsernameTooLong";
+inline constexpr const char kUsernameTooShort[] = "ter:UsernameTooShort";
+inline constexpr const char kPasswordTooLong[] = "ter:PasswordTooLong";
+inline constexpr const char kPassword[] = "ter:Password";
+inline constexpr const char kAnonymousNotAllowed[] = "ter:AnonymousNotAllowed";
+inline constexpr const char kTooManyUsers[] = "ter:TooManyUsers";
+inline constexpr const char kUsernameMissing[] = "ter:UsernameMissing";
+inline constexpr const char kFixedUser[] = "ter:FixedUser";
 }  // namespace subsubcode
 
 // The default fault: every unsupported operation, empty answer and missing pair list.
 inline constexpr const char kDefaultReason[] = "ScopeOverwrite";
 #define DEFAULT_FAULT_DETAIL_FIRST "Scope parameter overwrites fixed device scope setting, command rejected."
 inline constexpr const char kDefaultDetail[] = DEFAULT_FAULT_DETAIL_FIRST " Temporary don't support!";
+
+// The refusal of an operation for want of credentials or rights.
+inline constexpr const char kNotAuthorizedReason[] = "Sender not Authorized";
+inline constexpr const char kNotAuthorizedDetail[] =
+    "The action requested requires authorization and the sender is not authorized.";
 
 // Fill the fault record (cleared first) and return Outcome::fail.
 Outcome fault3(Request& r, const char* subcode, const char* subsubcode, const char* reason,

@@ -27,7 +27,11 @@ int hexvalue(unsigned char c) { return c > 64 ? (c & ~0x20) - 55 : c - 48; }
 
 constexpr std::size_t kPieceBlock = 256;
 
+const char* raw = "";
+
 }  // namespace
+
+const char* rawrequest() { return raw; }
 
 const char* cgigetenv(const char* name) {
   const char* v = std::getenv(name);
@@ -98,6 +102,14 @@ char** getcgivars() {
     diagnostic("getcgivars(): unsupported REQUEST_METHOD");
     return nullptr;
   }
+
+  // Credentials hold Base64 texts, which the decoding below would change.
+  char* kept = copytext(input, std::strlen(input));
+  if (kept == nullptr) {
+    diagnostic("getcgivars(): Could not malloc for cgiinput.");
+    return nullptr;
+  }
+  raw = kept;
 
   for (char* p = input; *p != 0; ++p)
     if (*p == '+') *p = ' ';

@@ -9,6 +9,10 @@ namespace cgi {
 // Returns nullptr on failure, after writing one diagnostic line to stdout.
 char** getcgivars();
 
+// The request's input as it arrived (the POST body, or the query string),
+// before any '+' or %XX decoding; empty before getcgivars or when it failed.
+const char* rawrequest();
+
 // The value of an environment variable, or "(NULL)" when it is not set.
 const char* cgigetenv(const char* name);
 
