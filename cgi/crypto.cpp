@@ -6,6 +6,8 @@
 #include <nettle/memops.h>
 #include <nettle/sha1.h>
 #include <nettle/sha2.h>
+#include <nettle/memxor.h>
+#include <nettle/version.h>
 
 namespace cgi::crypto {
 
@@ -81,3 +83,49 @@ int unhex(std::string_view text, std::uint8_t* out, std::size_t n) {
 bool equal(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) { return memeql_sec(a, b, n) != 0; }
 
 }  // namespace cgi::crypto
+
+// Debian builds Nettle "fat": the few functions that have processor-specific
+// forms are reached through one dispatch object, which runs a CPU probe when
+// the program starts and links in every form of every cipher and hash of the
+// library (AES, ChaCha, Salsa20, SHA-3, SHA-512, UMAC, NEON code) whether it
+// is used or not.  Here the three dispatched functions the CGI reaches are
+// defined to call their baseline forms directly, so that the dispatch object
+// is never linked: the CGI stays small, starts without the probe, and runs
+// the same code on every processor of its architecture.
+//
+// These names are Nettle's internal interface of the 3.8 series; another
+// series must be checked before it is built with (the hash vectors of
+// the unit tests run on both architectures).
+//
+// They stand in this file because it is the one that makes the CGI use
+// Nettle: the linker meets them before the library.
+
+#if NETTLE_VERSION_MAJOR != 3 || NETTLE_VERSION_MINOR != 8
+#error "cgi/crypto.cpp names Nettle 3.8's dispatched functions; check them for this version"
+#endif
+
+#if defined(__x86_64__)
+#define NETTLE_BASELINE(name) _nettle_##name##_x86_64
+#elif defined(__arm__)
+#define NETTLE_BASELINE(name) _nettle_##name##_c
+#else
+#error "no baseline Nettle functions named for this architecture"
+#endif
+
+extern "C" {
+
+void NETTLE_BASELINE(sha1_compress)(std::uint32_t* state, const std::uint8_t* data);
+void NETTLE_BASELINE(sha256_compress)(std::uint32_t* state, const std::uint8_t* data, const std::uint32_t* k);
+
+void nettle_sha1_compress(std::uint32_t* state, const std::uint8_t* data) { NETTLE_BASELINE(sha1_compress)(state, data); }
+
+void _nettle_sha256_compress(std::uint32_t* state, const std::uint8_t* data, const std::uint32_t* k) {
+  NETTLE_BASELINE(sha256_compress)(state, data, k);
+}
+
+#if defined(__x86_64__)
+void* _nettle_memxor_x86_64(void* dst, const void* src, std::size_t n);
+void* nettle_memxor(void* dst, const void* src, std::size_t n) { return _nettle_memxor_x86_64(dst, src, n); }
+#endif
+
+}  // extern "C"
