@@ -99,11 +99,11 @@ Outcome readuser(Request& r, std::string_view element, User& u) {
   std::memset(&u, 0, sizeof u);
   char name[cgi::kMaxUserName + 2], password[cgi::kMaxPassword + 2], level[32];
   const int n = childtext(element, "Username", name);
-  if (n == -2) return cgi::fault3(r, sub::kOperationProhibited, subsub::kUsernameTooLong, "Username too long", "");
+  if (n == -2 || n > static_cast<int>(cgi::kMaxUserName)) return cgi::fault3(r, sub::kOperationProhibited, subsub::kUsernameTooLong, "Username too long", "");
   if (n <= 0) return cgi::fault3(r, sub::kOperationProhibited, subsub::kUsernameTooShort, "Username too short", "");
   if (!printable(name)) return cgi::fault2(r, sub::kInvalidArgVal, "Invalid user name", "");
   const int p = childtext(element, "Password", password);
-  if (p == -2) return cgi::fault3(r, sub::kOperationProhibited, subsub::kPasswordTooLong, "Password too long", "");
+  if (p == -2 || p > static_cast<int>(cgi::kMaxPassword)) return cgi::fault3(r, sub::kOperationProhibited, subsub::kPasswordTooLong, "Password too long", "");
   if (p <= 0) return cgi::fault3(r, sub::kOperationProhibited, subsub::kPassword, "Password too weak", "");
   if (childtext(element, "UserLevel", level) < 0) return cgi::fault2(r, sub::kInvalidArgVal, "Invalid user level", "");
   if (std::string_view(level) == "Anonymous")
@@ -140,7 +140,7 @@ Outcome GetUsers(Request& r) {
   soapxml::Writer out(r.response);
   out.put(kGetUsersStart);
   for (std::size_t i = 0; i < list.count; ++i) {
-    char escaped[6 * cgi::kMaxUserName + 1];
+    char escaped[6 * cgi::kMaxUserName + 1] = {};
     soapxml::Writer name(escaped);
     for (const char* p = list.users[i].name; *p != 0; ++p) {
       switch (*p) {
