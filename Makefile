@@ -77,8 +77,10 @@ bench: deps build arm
 
 # The local camera stack in the foreground: configd and lighttpd with the CGI
 # on http://127.0.0.1:$(PORT)/onvif/device_service.  Ctrl-C stops it.
+# USERS=name:password[,name:password...] switches authentication on with
+# those Administrators (a credentials file under run/).
 run:
-	@PORT=$(PORT) BUILD=$(BUILD) scripts/run.sh
+	@PORT=$(PORT) BUILD=$(BUILD) USERS='$(USERS)' scripts/run.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM) $(BUILD_FUZZ)

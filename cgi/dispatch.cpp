@@ -73,7 +73,13 @@ int run(Request& r) {
   soapxml::copyfield(r.contenttype, kDefaultContentType);
   char** pairs = getcgivars();
   Outcome outcome = Outcome::respond;
-  if (pairs != nullptr) {
+  if (pairs == nullptr || pairs[0] == nullptr || pairs[1] == nullptr) {
+    // Nothing to dispatch.  With authentication on, this too needs
+    // credentials, so that a client that probes with an empty request is
+    // challenged.
+    static constexpr Operation kNoOperation{"", respondatonce};
+    if (!authorize(r, kNoOperation)) outcome = Outcome::fail;
+  } else {
     for (std::size_t i = 0; pairs[2 * i] != nullptr && pairs[2 * i + 1] != nullptr; ++i) {
       const char* name = pairs[2 * i];
       const char* value = pairs[2 * i + 1];
