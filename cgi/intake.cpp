@@ -52,8 +52,10 @@ int atoisat(const char* s) {
 }
 
 void unescapeinplace(char* text) {
-  char* out = text;
-  for (const char* in = text; *in != 0; ++in, ++out) {
+  // Everything before the first '%' stays where it is.
+  char* out = std::strchr(text, '%');
+  if (out == nullptr) return;
+  for (const char* in = out; *in != 0; ++in, ++out) {
     *out = *in;
     if (*in == '%' && in[1] != 0 && in[2] != 0) {
       int byte = 16 * hexvalue(static_cast<unsigned char>(in[1])) + hexvalue(static_cast<unsigned char>(in[2]));
@@ -111,8 +113,7 @@ char** getcgivars() {
   }
   raw = kept;
 
-  for (char* p = input; *p != 0; ++p)
-    if (*p == '+') *p = ' ';
+  for (char* p = std::strchr(input, '+'); p != nullptr; p = std::strchr(p + 1, '+')) *p = ' ';
 
   // Split at '&'; empty pieces are skipped.  The piece list always keeps
   // room for its closing null entry.
