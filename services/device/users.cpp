@@ -94,8 +94,9 @@ bool printable(const char* text) {
   return true;
 }
 
-// A User element of CreateUsers or SetUser into u, or a fault.
-Outcome readuser(Request& r, std::string_view element, User& u) {
+// A User element of CreateUsers or SetUser into u, or a fault.  SetUser may
+// leave the password out (*haspassword false) to keep the one the user has.
+Outcome readuser(Request& r, std::string_view element, User& u, bool* haspassword = nullptr) {
   std::memset(&u, 0, sizeof u);
   char name[cgi::kMaxUserName + 2], password[cgi::kMaxPassword + 2], level[32];
   const int n = childtext(element, "Username", name);
@@ -103,8 +104,10 @@ Outcome readuser(Request& r, std::string_view element, User& u) {
   if (n <= 0) return cgi::fault3(r, sub::kOperationProhibited, subsub::kUsernameTooShort, "Username too short", "");
   if (!printable(name)) return cgi::fault2(r, sub::kInvalidArgVal, "Invalid user name", "");
   const int p = childtext(element, "Password", password);
+  if (haspassword != nullptr) *haspassword = p != -1;
   if (p == -2 || p > static_cast<int>(cgi::kMaxPassword)) return cgi::fault3(r, sub::kOperationProhibited, subsub::kPasswordTooLong, "Password too long", "");
-  if (p <= 0) return cgi::fault3(r, sub::kOperationProhibited, subsub::kPassword, "Password too weak", "");
+  if (p == 0 || (p < 0 && haspassword == nullptr))
+    return cgi::fault3(r, sub::kOperationProhibited, subsub::kPassword, "Password too weak", "");
   if (childtext(element, "UserLevel", level) < 0) return cgi::fault2(r, sub::kInvalidArgVal, "Invalid user level", "");
   if (std::string_view(level) == "Anonymous")
     return cgi::fault3(r, sub::kOperationProhibited, subsub::kAnonymousNotAllowed, "Anonymous not allowed", "");
@@ -220,11 +223,12 @@ Outcome SetUser(Request& r) {
   const char* path = std::getenv("ONVIF_USERS");
   if (path == nullptr) return Outcome::respond;
   static User wanted[cgi::kMaxUsers];
+  static bool haspassword[cgi::kMaxUsers];
   std::size_t count = 0;
   Elements users{operationbody("SetUser"), "User"};
   std::string_view element;
   while (users.next(&element) && count < cgi::kMaxUsers) {
-    const Outcome o = readuser(r, element, wanted[count]);
+    const Outcome o = readuser(r, element, wanted[count], &haspassword[count]);
     if (o != Outcome::nextpair) return o;
     ++count;
   }
@@ -233,6 +237,7 @@ Outcome SetUser(Request& r) {
     for (std::size_t i = 0; i < count; ++i) {
       const int at = indexof(list, wanted[i].name);
       if (at < 0) return cgi::fault3(r, sub::kInvalidArgVal, subsub::kUsernameMissing, "Username not recognized", "");
+      if (!haspassword[i]) soapxml::copyfield(wanted[i].password, list.users[at].password);
       list.users[at] = wanted[i];
     }
     if (administrators(list) == 0)

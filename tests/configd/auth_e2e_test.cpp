@@ -472,7 +472,15 @@ TEST_F(Auth, UserOperations) {
   served(call("<tds:SetUser><tds:User><tt:Username>view</tt:Username><tt:Password>v2</tt:Password>"
               "<tt:UserLevel>Operator</tt:UserLevel></tds:User></tds:SetUser>", "", as(seed++)),
          "SetUserResponse");
-  served(call("<trt:GetProfiles/>", "", tokenheader({"view", "v2"})), kProfiles);
+  const std::string relay = "<tds:SetRelayOutputState><tds:RelayOutputToken>Output.Test</tds:RelayOutputToken>"
+                            "<tds:LogicalState>active</tds:LogicalState></tds:SetRelayOutputState>";
+  served(call(relay, "", tokenheader({"view", "v2"})), "SetRelayOutputStateResponse");
+  // Without a password SetUser keeps the one the user has.
+  served(call("<tds:SetUser><tds:User><tt:Username>view</tt:Username><tt:UserLevel>User</tt:UserLevel></tds:User>"
+              "</tds:SetUser>", "", as(seed++)),
+         "SetUserResponse");
+  served(call("<tds:GetScopes/>", "", tokenheader({"view", "v2", std::time(nullptr), 1})), "GetScopesResponse");
+  refused(call(relay, "", tokenheader({"view", "v2", std::time(nullptr), 2})), 400);
   struct stat st;
   ASSERT_EQ(stat(users_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
