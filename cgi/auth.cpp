@@ -12,6 +12,7 @@
 #include "cgi/intake.h"
 #include "cgi/replaycache.h"
 #include "cgi/wsse.h"
+#include "soapxml/xmltext.h"
 
 namespace cgi {
 
@@ -58,8 +59,11 @@ Verdict checkdigest(const char* users, std::string_view header, long long now) {
 }
 
 Verdict checkwsse(const char* users, const UsernameToken& t, long long now) {
+  // The name as XML text: "a&amp;b" is the user a&b.
+  char name[kMaxUserName + 2];
+  const int n = soapxml::decodexmltext(t.username, name, sizeof name);
   User u;
-  const int found = finduser(users, t.username, u);
+  const int found = finduser(users, n >= 0 ? std::string_view(name, static_cast<std::size_t>(n)) : t.username, u);
   const long long window = skew();
   const int result = checktoken(t, u.password, now, window);
   std::memset(u.password, 0, sizeof u.password);

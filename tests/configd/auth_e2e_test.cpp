@@ -446,6 +446,11 @@ TEST_F(Auth, UserOperations) {
               "<tt:UserLevel>Operator</tt:UserLevel></tds:User></tds:CreateUsers>", "", as(1)),
          "CreateUsersResponse");
   served(call(kGetProfiles, "", tokenheader({"new", "n+w&1"})), kProfiles);
+  served(call("<tds:CreateUsers><tds:User><tt:Username>a&amp;b</tt:Username><tt:Password>x</tt:Password>"
+              "<tt:UserLevel>User</tt:UserLevel></tds:User></tds:CreateUsers>", "", as(2)),
+         "CreateUsersResponse");
+  served(call(kGetProfiles, "", tokenheader({"a&amp;b", "x"})), kProfiles);
+  served(call("<tds:GetUsers/>", "", as(3)), "<tt:Username>a&amp;b</tt:Username>");
   struct Case {
     std::string body;
     const char* fault;
