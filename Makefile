@@ -108,9 +108,11 @@ load: deps build
 
 # The local camera stack in the foreground: configd and lighttpd with the CGI
 # on http://127.0.0.1:$(PORT)/onvif/device_service.  Ctrl-C stops it.
-# MODE=fastcgi serves it through mod_fastcgi.
+# MODE=fastcgi serves it through mod_fastcgi; USERS=name:password[,...]
+# switches authentication on with those Administrators (a credentials file
+# under run/).
 run:
-	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) scripts/run.sh
+	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) USERS='$(USERS)' scripts/run.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM) $(BUILD_FUZZ)

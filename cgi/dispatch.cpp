@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cgi/auth.h"
 #include "cgi/emission.h"
 #include "cgi/faults.h"
 #include "cgi/form.h"
@@ -51,6 +52,7 @@ Outcome dispatchpair(Request& r, const char* name, const char* value) {
   r.value = value;
   const Operation* op = findoperation(value);
   if (op == nullptr) return fallbackanswer(r);
+  if (!authorize(r, *op)) return Outcome::fail;
   // Names that two services share go to the service the request names.
   return routedhandler(*op, std::string_view(r.text))(r);
 }
@@ -87,7 +89,13 @@ int run(Request& r) {
   ipc::newrequest();
   char** pairs = getcgivars(r.form);
   Outcome outcome = Outcome::respond;
-  if (pairs != nullptr) {
+  if (pairs == nullptr || pairs[0] == nullptr || pairs[1] == nullptr) {
+    // Nothing to dispatch.  With authentication on, this too needs
+    // credentials, so that a client that probes with an empty request is
+    // challenged.
+    static constexpr Operation kNoOperation{"", respondatonce};
+    if (!authorize(r, kNoOperation)) outcome = Outcome::fail;
+  } else {
     for (std::size_t i = 0; pairs[2 * i] != nullptr && pairs[2 * i + 1] != nullptr; ++i) {
       const char* name = pairs[2 * i];
       const char* value = pairs[2 * i + 1];

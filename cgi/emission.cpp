@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cgi/auth.h"
 #include "cgi/channel.h"
 #include "cgi/faults.h"
 #include "cgi/form.h"
@@ -59,21 +60,11 @@ void writeheader(const char* status, const char* contenttype, std::size_t length
 }
 
 void emitfault(Request& r) {
-  FaultRecord& f = r.fault;
   soapxml::copyfield(r.contenttype, kFaultContentType);
-  r.response[0] = 0;
-  if (std::strcmp(f.form, kFaultForm2) == 0) {
-    soapxml::formatinto(r.response, sizeof r.response, standard(r) ? kFaultStandard2 : kFaultTemplate2, soapxml::fieldstr(f.code),
-                        soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
-  } else {
-    soapxml::formatinto(r.response, sizeof r.response, standard(r) ? kFaultStandard3 : kFaultTemplate3, soapxml::fieldstr(f.code),
-                        soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.subsubcode),
-                        soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
-  }
-  const std::size_t length = strnlen(r.response, sizeof r.response);
+  const std::size_t length = formatfault(r);
   if (standard(r)) {
     // SOAP over HTTP: a Sender fault is a client error, any other a server error.
-    const bool sender = std::strcmp(f.code, kFaultCodeSender) == 0;
+    const bool sender = std::strcmp(r.fault.code, kFaultCodeSender) == 0;
     writeheader(sender ? kStatusBadRequest : kStatusServerError, kSoapContentType, length);
   } else {
     writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
@@ -84,11 +75,29 @@ void emitfault(Request& r) {
 
 }  // namespace
 
+std::size_t formatfault(Request& r) {
+  FaultRecord& f = r.fault;
+  r.response[0] = 0;
+  if (std::strcmp(f.form, kFaultForm2) == 0) {
+    soapxml::formatinto(r.response, sizeof r.response, standard(r) ? kFaultStandard2 : kFaultTemplate2, soapxml::fieldstr(f.code),
+                        soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
+  } else {
+    soapxml::formatinto(r.response, sizeof r.response, standard(r) ? kFaultStandard3 : kFaultTemplate3, soapxml::fieldstr(f.code),
+                        soapxml::fieldstr(f.subcode), soapxml::fieldstr(f.subsubcode),
+                        soapxml::fieldstr(f.reason), soapxml::fieldstr(f.detail));
+  }
+  return strnlen(r.response, sizeof r.response);
+}
+
 void emit(Request& r, Outcome outcome) {
   std::size_t length = strnlen(r.response, sizeof r.response);
   if (outcome != Outcome::fail && length < kMinimumResponse) {
     setdefaultfault(r.fault);
     outcome = Outcome::fail;
+  }
+  if (outcome == Outcome::fail && r.auth.status != 0) {
+    emitrefusal(r);
+    return;
   }
   if (outcome == Outcome::fail) {
     emitfault(r);

@@ -17,6 +17,7 @@ namespace subcode {
 inline constexpr const char kOperationProhibited[] = "ter:OperationProhibited";
 inline constexpr const char kInvalidArgVal[] = "ter:InvalidArgVal";
 inline constexpr const char kInvalidArgs[] = "ter:InvalidArgs";
+inline constexpr const char kNotAuthorized[] = "ter:NotAuthorized";
 inline constexpr const char kAction[] = "ter:Action";
 }  // namespace subcode
 
@@ -36,6 +37,15 @@ inline constexpr const char kNoEntity[] = "ter:NoEntity";
 inline constexpr const char kNoNodeName[] = "ter:NoNodeName";
 inline constexpr const char kNoNodeToken[] = "ter:NoNodeToken";
 inline constexpr const char kNoConfiguration[] = "ter:NoConfiguration";
+inline constexpr const char kUsernameClash[] = "ter:UsernameClash";
+inline constexpr const char kUsernameTooLong[] = "ter:UsernameTooLong";
+inline constexpr const char kUsernameTooShort[] = "ter:UsernameTooShort";
+inline constexpr const char kPasswordTooLong[] = "ter:PasswordTooLong";
+inline constexpr const char kPassword[] = "ter:Password";
+inline constexpr const char kAnonymousNotAllowed[] = "ter:AnonymousNotAllowed";
+inline constexpr const char kTooManyUsers[] = "ter:TooManyUsers";
+inline constexpr const char kUsernameMissing[] = "ter:UsernameMissing";
+inline constexpr const char kFixedUser[] = "ter:FixedUser";
 }  // namespace subsubcode
 
 // The default fault: every unsupported operation, empty answer and missing pair list.
@@ -54,6 +64,11 @@ inline constexpr const char kInvalidTextDetail[] = "A value is not valid XML tex
 
 Outcome failunavailable(Request& r);
 Outcome failinvalidtext(Request& r);
+
+// The refusal of an operation for want of credentials or rights.
+inline constexpr const char kNotAuthorizedReason[] = "Sender not Authorized";
+inline constexpr const char kNotAuthorizedDetail[] =
+    "The action requested requires authorization and the sender is not authorized.";
 
 // Fill the fault record (cleared first) and return Outcome::fail.
 Outcome fault3(Request& r, const char* subcode, const char* subsubcode, const char* reason,

@@ -32,8 +32,14 @@ constexpr std::size_t kPieceBlock = 256;
 
 // The list getcgivars returned last, for releasecgivars.
 char** lastlist = nullptr;
+// The request's input as it arrived, for rawrequest, and the copy made of
+// it (freed with the list).
+const char* raw = "";
+char* keptraw = nullptr;
 
 }  // namespace
+
+const char* rawrequest() { return raw; }
 
 const char* cgigetenv(const char* name) {
   const char* v = requestvariable(name);
@@ -54,8 +60,10 @@ int atoisat(const char* s) {
 }
 
 void unescapeinplace(char* text) {
-  char* out = text;
-  for (const char* in = text; *in != 0; ++in, ++out) {
+  // Everything before the first '%' stays where it is.
+  char* out = std::strchr(text, '%');
+  if (out == nullptr) return;
+  for (const char* in = out; *in != 0; ++in, ++out) {
     *out = *in;
     if (*in == '%' && in[1] != 0 && in[2] != 0) {
       int byte = 16 * hexvalue(static_cast<unsigned char>(in[1])) + hexvalue(static_cast<unsigned char>(in[2]));
@@ -67,6 +75,7 @@ void unescapeinplace(char* text) {
 }
 
 char** getcgivars(Form form) {
+  raw = "";
   const char* method = cgigetenv("REQUEST_METHOD");
   char* input = nullptr;
 
@@ -113,6 +122,7 @@ char** getcgivars(Form form) {
       pairs[1] = input;
       pairs[2] = nullptr;
       lastlist = pairs;
+      raw = input;
       return pairs;
     }
   } else {
@@ -120,8 +130,15 @@ char** getcgivars(Form form) {
     return nullptr;
   }
 
-  for (char* p = input; *p != 0; ++p)
-    if (*p == '+') *p = ' ';
+  // Credentials hold Base64 texts, which the decoding below would change.
+  char* kept = copytext(input, std::strlen(input));
+  if (kept == nullptr) {
+    diagnostic("getcgivars(): Could not malloc for cgiinput.");
+    return nullptr;
+  }
+  raw = keptraw = kept;
+
+  for (char* p = std::strchr(input, '+'); p != nullptr; p = std::strchr(p + 1, '+')) *p = ' ';
 
   // Split at '&'; empty pieces are skipped.  The piece list always keeps
   // room for its closing null entry.
@@ -184,6 +201,9 @@ char** getcgivars(Form form) {
 }
 
 void releasecgivars() {
+  std::free(keptraw);
+  keptraw = nullptr;
+  raw = "";
   if (lastlist == nullptr) return;
   for (char** p = lastlist; *p != nullptr; p += 2) {
     std::free(p[0]);

@@ -14,6 +14,10 @@ namespace cgi {
 // decoding); a query string is read as in the specified form.
 char** getcgivars(Form form = Form::specified);
 
+// The request's input as it arrived (the POST body, or the query string),
+// before any '+' or %XX decoding; empty before getcgivars or when it failed.
+const char* rawrequest();
+
 // Frees the list that getcgivars returned last, and its texts.  A CGI never
 // needs it (the process ends); a responder that serves many requests does.
 void releasecgivars();

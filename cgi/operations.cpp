@@ -60,10 +60,10 @@ constexpr Operation kTable[] = {
     {"SetDPAddresses",                            device::SetDPAddresses},  // 42
     {"GetAccessPolicy",                           cgi::respondatonce},  // 43
     {"SetAccessPolicy",                           cgi::respondatonce},  // 44
-    {"GetUsers",                                  cgi::respondatonce},  // 45
-    {"CreateUsers",                               cgi::respondatonce},  // 46
-    {"DeleteUsers",                               cgi::respondatonce},  // 47
-    {"SetUser",                                   cgi::respondatonce},  // 48
+    {"GetUsers",                                  device::GetUsers},  // 45
+    {"CreateUsers",                               device::CreateUsers},  // 46
+    {"DeleteUsers",                               device::DeleteUsers},  // 47
+    {"SetUser",                                   device::SetUser},  // 48
     {"CreateCertificate",                         cgi::respondatonce},  // 49
     {"GetCertificatesStatus",                     cgi::respondatonce},  // 50
     {"SetCertificatesStatus",                     cgi::respondatonce},  // 51
@@ -171,6 +171,158 @@ static_assert(std::size(kTable) == kOperationCount, "the operation table has 142
 static_assert(longerfirst(kTable, std::size(kTable)),
               "an operation name stands after a shorter name that it contains");
 
+// The access class of each operation, by name.  Device operations as ONVIF
+// Core classes them; media, PTZ, imaging and event getters READ_MEDIA; their
+// changes and moves ACTUATE.  A name missing here needs an Administrator.
+constexpr OperationAccess kAccess[] = {
+    // Device: needs no credentials.
+    {"GetWsdlUrl", AccessClass::PRE_AUTH},
+    {"GetServices", AccessClass::PRE_AUTH},
+    {"GetServiceCapabilities", AccessClass::PRE_AUTH},
+    {"GetCapabilities", AccessClass::PRE_AUTH},
+    {"GetHostname", AccessClass::PRE_AUTH},
+    {"GetSystemDateAndTime", AccessClass::PRE_AUTH},
+    {"GetEndpointReference", AccessClass::PRE_AUTH},
+    // Device: reading the system.
+    {"GetScopes", AccessClass::READ_SYSTEM},
+    {"GetDNS", AccessClass::READ_SYSTEM},
+    {"GetNTP", AccessClass::READ_SYSTEM},
+    {"GetDynamicDNS", AccessClass::READ_SYSTEM},
+    {"GetNetworkInterfaces", AccessClass::READ_SYSTEM},
+    {"GetNetworkProtocols", AccessClass::READ_SYSTEM},
+    {"GetNetworkDefaultGateway", AccessClass::READ_SYSTEM},
+    {"GetZeroConfiguration", AccessClass::READ_SYSTEM},
+    {"GetIPAddressFilter", AccessClass::READ_SYSTEM},
+    {"GetDeviceInformation", AccessClass::READ_SYSTEM},
+    {"GetDiscoveryMode", AccessClass::READ_SYSTEM},
+    {"GetSystemBackup", AccessClass::READ_SYSTEM_SECRET},
+    {"GetSystemLog", AccessClass::READ_SYSTEM_SECRET},
+    {"GetSystemSupportInformation", AccessClass::READ_SYSTEM_SECRET},
+    {"GetAccessPolicy", AccessClass::READ_SYSTEM_SECRET},
+    {"GetUsers", AccessClass::READ_SYSTEM_SECRET},
+    // Device: changing the system.
+    {"SetScopes", AccessClass::WRITE_SYSTEM},
+    {"AddScopes", AccessClass::WRITE_SYSTEM},
+    {"RemoveScopes", AccessClass::WRITE_SYSTEM},
+    {"SetHostname", AccessClass::WRITE_SYSTEM},
+    {"SetDNS", AccessClass::WRITE_SYSTEM},
+    {"SetNTP", AccessClass::WRITE_SYSTEM},
+    {"SetDynamicDNS", AccessClass::WRITE_SYSTEM},
+    {"SetNetworkInterfaces", AccessClass::WRITE_SYSTEM},
+    {"SetNetworkProtocols", AccessClass::WRITE_SYSTEM},
+    {"SetNetworkDefaultGateway", AccessClass::WRITE_SYSTEM},
+    {"SetZeroConfiguration", AccessClass::WRITE_SYSTEM},
+    {"SetIPAddressFilter", AccessClass::WRITE_SYSTEM},
+    {"AddIPAddressFilter", AccessClass::WRITE_SYSTEM},
+    {"RemoveIPAddressFilter", AccessClass::WRITE_SYSTEM},
+    {"SetSystemDateAndTime", AccessClass::WRITE_SYSTEM},
+    {"SetDiscoveryMode", AccessClass::WRITE_SYSTEM},
+    {"SetAccessPolicy", AccessClass::WRITE_SYSTEM},
+    {"CreateUsers", AccessClass::WRITE_SYSTEM},
+    {"DeleteUsers", AccessClass::WRITE_SYSTEM},
+    {"SetUser", AccessClass::WRITE_SYSTEM},
+    {"RestoreSystem", AccessClass::UNRECOVERABLE},
+    {"SetSystemFactoryDefault", AccessClass::UNRECOVERABLE},
+    {"SystemReboot", AccessClass::UNRECOVERABLE},
+    // Device: relay outputs.
+    {"GetRelayOutputs", AccessClass::READ_MEDIA},
+    {"SetRelayOutputSettings", AccessClass::ACTUATE},
+    {"SetRelayOutputState", AccessClass::ACTUATE},
+    // Media.
+    {"GetProfiles", AccessClass::READ_MEDIA},
+    {"GetProfile", AccessClass::READ_MEDIA},
+    {"GetVideoEncoderConfigurations", AccessClass::READ_MEDIA},
+    {"GetVideoEncoderConfiguration", AccessClass::READ_MEDIA},
+    {"GetVideoSources", AccessClass::READ_MEDIA},
+    {"GetVideoSourceConfigurations", AccessClass::READ_MEDIA},
+    {"GetVideoSourceConfigurationOptions", AccessClass::READ_MEDIA},
+    {"GetVideoSourceConfiguration", AccessClass::READ_MEDIA},
+    {"GetCompatibleVideoSourceConfigurations", AccessClass::READ_MEDIA},
+    {"GetCompatibleVideoEncoderConfigurations", AccessClass::READ_MEDIA},
+    {"GetAudioSources", AccessClass::READ_MEDIA},
+    {"GetAudioSourceConfigurations", AccessClass::READ_MEDIA},
+    {"GetAudioSourceConfigurationOptions", AccessClass::READ_MEDIA},
+    {"GetAudioSourceConfiguration", AccessClass::READ_MEDIA},
+    {"GetCompatibleAudioSourceConfigurations", AccessClass::READ_MEDIA},
+    {"GetAudioEncoderConfigurations", AccessClass::READ_MEDIA},
+    {"GetAudioEncoderConfigurationOptions", AccessClass::READ_MEDIA},
+    {"GetAudioEncoderConfiguration", AccessClass::READ_MEDIA},
+    {"GetCompatibleAudioEncoderConfigurations", AccessClass::READ_MEDIA},
+    {"GetVideoAnalyticsConfigurations", AccessClass::READ_MEDIA},
+    {"GetVideoAnalyticsConfiguration", AccessClass::READ_MEDIA},
+    {"GetCompatibleVideoAnalyticsConfigurations", AccessClass::READ_MEDIA},
+    {"GetMetadataConfigurations", AccessClass::READ_MEDIA},
+    {"GetMetadataConfigurationOptions", AccessClass::READ_MEDIA},
+    {"GetMetadataConfiguration", AccessClass::READ_MEDIA},
+    {"GetCompatibleMetadataConfigurations", AccessClass::READ_MEDIA},
+    {"GetStreamUri", AccessClass::READ_MEDIA},
+    {"GetSnapshotUri", AccessClass::READ_MEDIA},
+    {"CreateProfile", AccessClass::ACTUATE},
+    {"AddVideoSourceConfiguration", AccessClass::ACTUATE},
+    {"AddVideoEncoderConfiguration", AccessClass::ACTUATE},
+    {"AddAudioSourceConfiguration", AccessClass::ACTUATE},
+    {"AddAudioEncoderConfiguration", AccessClass::ACTUATE},
+    {"AddPTZConfiguration", AccessClass::ACTUATE},
+    {"AddVideoAnalytics", AccessClass::ACTUATE},
+    {"AddMetadataConfiguration", AccessClass::ACTUATE},
+    {"RemoveVideoEncoderConfiguration", AccessClass::ACTUATE},
+    {"RemoveVideoSourceConfiguration", AccessClass::ACTUATE},
+    {"RemoveAudioSourceConfiguration", AccessClass::ACTUATE},
+    {"RemoveAudioEncoderConfiguration", AccessClass::ACTUATE},
+    {"RemovePTZConfiguration", AccessClass::ACTUATE},
+    {"RemoveVideoAnalyticsConfiguration", AccessClass::ACTUATE},
+    {"RemoveMetadataConfiguration", AccessClass::ACTUATE},
+    {"DeleteProfile", AccessClass::ACTUATE},
+    {"SetVideoEncoderConfiguration", AccessClass::ACTUATE},
+    {"SetVideoSourceConfiguration", AccessClass::ACTUATE},
+    {"SetAudioSourceConfiguration", AccessClass::ACTUATE},
+    {"SetAudioEncoderConfiguration", AccessClass::ACTUATE},
+    {"SetVideoAnalyticsConfiguration", AccessClass::ACTUATE},
+    {"SetMetadataConfiguration", AccessClass::ACTUATE},
+    {"StartMulticastStreaming", AccessClass::ACTUATE},
+    {"StopMulticastStreaming", AccessClass::ACTUATE},
+    // The media and the event service share this name; the event
+    // service's class.
+    {"SetSynchronizationPoint", AccessClass::READ_MEDIA},
+    // PTZ (Stop and GetStatus also name the imaging service's operations,
+    // of the same classes).
+    {"GetNodes", AccessClass::READ_MEDIA},
+    {"GetConfigurations", AccessClass::READ_MEDIA},
+    {"GetConfigurationOptions", AccessClass::READ_MEDIA},
+    {"GetConfiguration", AccessClass::READ_MEDIA},
+    {"GetStatus", AccessClass::READ_MEDIA},
+    {"GetPresets", AccessClass::READ_MEDIA},
+    {"SetConfiguration", AccessClass::ACTUATE},
+    {"AbsoluteMove", AccessClass::ACTUATE},
+    {"RelativeMove", AccessClass::ACTUATE},
+    {"ContinuousMove", AccessClass::ACTUATE},
+    {"Stop", AccessClass::ACTUATE},
+    {"SetPreset", AccessClass::ACTUATE},
+    {"GotoPreset", AccessClass::ACTUATE},
+    {"RemovePreset", AccessClass::ACTUATE},
+    {"GotoHomePosition", AccessClass::ACTUATE},
+    {"SetHomePosition", AccessClass::ACTUATE},
+    {"SendAuxiliaryCommand", AccessClass::ACTUATE},
+    // Events.
+    {"CreatePullPointSubscription", AccessClass::READ_MEDIA},
+    {"PullMessages", AccessClass::READ_MEDIA},
+    {"GetEventProperties", AccessClass::READ_MEDIA},
+    // Imaging.
+    {"GetImagingSettings", AccessClass::READ_MEDIA},
+    {"GetOptions", AccessClass::READ_MEDIA},
+    {"GetMoveOptions", AccessClass::READ_MEDIA},
+    {"SetImagingSettings", AccessClass::ACTUATE},
+    {"Move", AccessClass::ACTUATE},
+};
+
+constexpr bool uniquenames(const OperationAccess* rows, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j)
+      if (rows[i].name == rows[j].name) return false;
+  return true;
+}
+static_assert(uniquenames(kAccess, std::size(kAccess)), "an operation is classed twice");
+
 }  // namespace
 
 const Operation* operations() { return kTable; }
@@ -179,6 +331,31 @@ const Operation* findoperation(std::string_view value) {
   for (const Operation& op : kTable)
     if (value.find(op.name) != std::string_view::npos) return &op;
   return nullptr;
+}
+
+const OperationAccess* accesstable(std::size_t* count) {
+  *count = std::size(kAccess);
+  return kAccess;
+}
+
+AccessClass accessclass(std::string_view name) {
+  for (const OperationAccess& row : kAccess)
+    if (row.name == name) return row.access;
+  return AccessClass::UNRECOVERABLE;
+}
+
+bool allows(UserLevel level, AccessClass access) {
+  switch (access) {
+    case AccessClass::PRE_AUTH: return true;
+    case AccessClass::READ_SYSTEM:
+    case AccessClass::READ_MEDIA: return level >= UserLevel::User;
+    case AccessClass::READ_SYSTEM_SENSITIVE:
+    case AccessClass::ACTUATE: return level >= UserLevel::Operator;
+    case AccessClass::READ_SYSTEM_SECRET:
+    case AccessClass::WRITE_SYSTEM:
+    case AccessClass::UNRECOVERABLE: return level == UserLevel::Administrator;
+  }
+  return false;
 }
 
 }  // namespace cgi

@@ -47,6 +47,14 @@ struct FaultRecord {
   char detail[128];
 };
 
+// The request's credentials, checked at most once per request (cgi/auth.h).
+struct AuthState {
+  int checked;  // 1 once the credentials were checked
+  int level;    // the caller's UserLevel (0: anonymous)
+  int status;   // 0, or the HTTP status of a refusal: 401 or 400
+  int stale;    // 1: the refusal's challenge says stale=true
+};
+
 struct Request {
   const char* value;  // the current pair's value: the text the operation name was found in
   char text[kRequestTextSize];
@@ -61,6 +69,7 @@ struct Request {
   int apply;  // set by AddScopes and RemoveScopes; never cleared during the request
   int refusedtext;  // set when a request value was refused as record text (cgi::admittext)
   Form form;        // the answer form, for the whole request
+  AuthState auth;
 };
 
 using Handler = Outcome (*)(Request&);

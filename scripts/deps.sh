@@ -14,6 +14,11 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
+  # Packages of the camera's architecture (name:armel) need it known to dpkg.
+  if printf '%s\n' "${missing[@]}" | grep -q ':armel$' && ! dpkg --print-foreign-architectures | grep -qx armel; then
+    dpkg --add-architecture armel
+    apt-get update
+  fi
   apt-get install -y --no-install-recommends "${missing[@]}" \
     || { apt-get update && apt-get install -y --no-install-recommends "${missing[@]}"; }
 else

@@ -47,6 +47,36 @@ sed -e "s|@BIND@|127.0.0.1|g" \
     -e "s|@DOCROOT@|$rundir/www|g" \
     -e "s|@ERRORLOG@|$rundir/lighttpd/error.log|g" \
     deploy/lighttpd.conf.in >"$conf"
+# USERS=name:password[,...]: authentication on, with these Administrators in
+# run/auth/users (mode 0600) and the replay cache in run/auth/replay.
+if [ -n "${USERS:-}" ]; then
+  mkdir -p "$rundir/auth"
+  chmod 700 "$rundir/auth"
+  users="$rundir/auth/users"
+  esc() { local t=${1//%/%25}; printf '%s' "${t//:/%3A}"; }
+  ( umask 077
+    echo "# written by make run: name:level:password"
+    IFS=, read -ra entries <<<"$USERS"
+    for entry in "${entries[@]}"; do
+      name=${entry%%:*} password=${entry#*:}
+      if [ -z "$name" ] || [ "$name" = "$entry" ]; then
+        echo "USERS takes name:password pairs separated by commas" >&2; exit 2
+      fi
+      printf '%s:Administrator:%s\n' "$(esc "$name")" "$(esc "$password")"
+    done ) >"$users.new" || exit 2
+  chmod 600 "$users.new"
+  mv "$users.new" "$users"
+  cat >>"$conf" <<EOF
+
+# Authentication (make run USERS=...): the credentials file and the replay
+# cache, handed to the CGI in its environment.
+server.modules += ("mod_setenv")
+setenv.add-environment = (
+  "ONVIF_USERS" => "$users",
+  "ONVIF_REPLAY_CACHE" => "$rundir/auth/replay",
+)
+EOF
+fi
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 "$lighttpd" -tt -f "$conf"
 
@@ -92,12 +122,15 @@ if ! kill -0 "${pids[2]}" 2>/dev/null; then
 fi
 
 endpoint="http://127.0.0.1:$PORT/onvif/device_service"
+userinfo="none: no credentials asked for (make run USERS=admin:secret)"
+[ -n "${USERS:-}" ] && userinfo="run/auth/users: WS-UsernameToken or HTTP Digest asked for"
 cat <<INFO
 
 The camera is up ($MODE mode).
   endpoint    $endpoint
   discovery   discoveryd answers WS-Discovery probes on lo (239.255.255.250:3702)
   state file  run/state/camera.json (edit it while stopped; Ctrl-C stops)
+  users       $userinfo
 
 Try it:
   curl -s -H 'Content-Type: application/soap+xml' --data '<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetDeviceInformation xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>' $endpoint

@@ -361,13 +361,18 @@ bool isxmlfragment(std::string_view text, std::initializer_list<std::string_view
 
 namespace soapxml {
 
-std::size_t decodereferences(char* text) {
-  const std::string_view in(text);
+int decodexmltext(std::string_view in, char* text, std::size_t capacity) {
+  if (capacity == 0) return -1;
   std::size_t out = 0;
+  const auto put = [&](char c) {
+    if (out + 1 >= capacity) return false;
+    text[out++] = c;
+    return true;
+  };
   for (std::size_t i = 0; i < in.size();) {
     const std::size_t n = in[i] == '&' ? referencelength(in, i) : 0;
     if (n == 0) {
-      text[out++] = in[i++];
+      if (!put(in[i++])) return -1;
       continue;
     }
     const std::string_view ref = in.substr(i, n);
@@ -387,26 +392,30 @@ std::size_t decodereferences(char* text) {
         c = c * (hex ? 16 : 10) + v;
       }
     }
-    // referencelength only accepts characters XML allows, so c <= 0x10FFFF.
+    // referencelength only accepts characters XML allows, so c <= 0x10FFFF;
+    // every encoding is shorter than the reference it replaces.
+    bool ok;
     if (c < 0x80) {
-      text[out++] = static_cast<char>(c);
+      ok = put(static_cast<char>(c));
     } else if (c < 0x800) {
-      text[out++] = static_cast<char>(0xC0 | c >> 6);
-      text[out++] = static_cast<char>(0x80 | (c & 0x3F));
+      ok = put(static_cast<char>(0xC0 | c >> 6)) && put(static_cast<char>(0x80 | (c & 0x3F)));
     } else if (c < 0x10000) {
-      text[out++] = static_cast<char>(0xE0 | c >> 12);
-      text[out++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      text[out++] = static_cast<char>(0x80 | (c & 0x3F));
+      ok = put(static_cast<char>(0xE0 | c >> 12)) && put(static_cast<char>(0x80 | (c >> 6 & 0x3F))) &&
+           put(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      text[out++] = static_cast<char>(0xF0 | c >> 18);
-      text[out++] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      text[out++] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      text[out++] = static_cast<char>(0x80 | (c & 0x3F));
+      ok = put(static_cast<char>(0xF0 | c >> 18)) && put(static_cast<char>(0x80 | (c >> 12 & 0x3F))) &&
+           put(static_cast<char>(0x80 | (c >> 6 & 0x3F))) && put(static_cast<char>(0x80 | (c & 0x3F)));
     }
+    if (!ok) return -1;
     i += n;
   }
   text[out] = 0;
-  return out;
+  return static_cast<int>(out);
+}
+
+std::size_t decodereferences(char* text) {
+  const std::size_t length = std::strlen(text);
+  return static_cast<std::size_t>(decodexmltext(std::string_view(text, length), text, length + 1));
 }
 
 }  // namespace soapxml

@@ -56,10 +56,14 @@ bool isxmlfragment(std::string_view text, std::initializer_list<std::string_view
 
 namespace soapxml {
 
-// Replaces, in place, every reference that escapeinto leaves standing
-// (&amp; &lt; &gt; &quot; &apos; &#N; &#xH;) by the character it names,
-// in UTF-8; everything else stays.  The text never grows.  Returns its new
-// length.
+// Decodes text into out (capacity bytes, zero-terminated): every reference
+// that escapeinto leaves standing (&amp; &lt; &gt; &quot; &apos; &#N;
+// &#xH;) becomes the character it names, in UTF-8; everything else stays.
+// Returns the length, or -1 when it does not fit.  The decoded text is never
+// longer than text, and out may be text itself.
+int decodexmltext(std::string_view text, char* out, std::size_t capacity);
+
+// decodexmltext in place.  Returns the new length.
 std::size_t decodereferences(char* text);
 
 }  // namespace soapxml

@@ -6,6 +6,10 @@
 namespace device {
 
 cgi::Outcome GetScopes(cgi::Request& r);
+cgi::Outcome GetUsers(cgi::Request& r);
+cgi::Outcome CreateUsers(cgi::Request& r);
+cgi::Outcome DeleteUsers(cgi::Request& r);
+cgi::Outcome SetUser(cgi::Request& r);
 cgi::Outcome SetScopes(cgi::Request& r);
 cgi::Outcome AddScopes(cgi::Request& r);
 cgi::Outcome RemoveScopes(cgi::Request& r);

@@ -125,6 +125,31 @@ call rtsp 'get rtsp'
 echo "---- compared with configd's state"
 node "$here/onvif_util_check.js" "$run/out" "$state"
 status=$?
+
+# With credentials (-u, -p): the same web server with authentication on.
+# The right password lists the profiles as above; a wrong one lists none.
+printf 'admin:Administrator:se+cr/et=\n' >"$run/users"
+chmod 600 "$run/users"
+kill "${pids[0]}" && wait "${pids[0]}" 2>/dev/null
+cat >>"$run/lighttpd.conf" <<EOC
+server.modules += ( "mod_setenv" )
+setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_REPLAY_CACHE" => "$run/replay" )
+EOC
+lighttpd -D -f "$run/lighttpd.conf" &
+pids+=($!)
+waitport "$port" 10 || { cat "$run/lighttpd-error.log" >&2; die "lighttpd did not listen again on 127.0.0.1:$port"; }
+authcall() {  # name password command
+  echo "---- onvif-util -u admin -p ... 127.0.0.1 <<< '$3'"
+  printf '%s\nquit\n' "$3" | timeout 20 onvif-util -u admin -p "$2" 127.0.0.1 >"$run/out/$1" 2>&1
+  cat "$run/out/$1"
+}
+authcall authright 'se+cr/et=' 'get profiles'
+authcall authwrong 'se cr/et=' 'get profiles'
+tokens=$(node -e 'console.log(JSON.parse(require("fs").readFileSync(process.argv[1])).media.profiles.map(p => p.token).join(" "))' "$state")
+for token in $tokens; do
+  grep -q -w "$token" "$run/out/authright" || { echo "onvif-util: with the right password, no profile $token"; status=1; }
+  if grep -q -w "$token" "$run/out/authwrong"; then echo "onvif-util: with a wrong password, profile $token listed"; status=1; fi
+done
 if [ "$status" -ne 0 ]; then
   echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
   echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-error.log"

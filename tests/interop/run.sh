@@ -117,5 +117,36 @@ INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" \
 if [ "$status" -ne 0 ]; then
   echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
   echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-error.log"
+  exit "$status"
+fi
+
+# The same clients with credentials, against a second web server that turns
+# authentication on.  configd is started again to name that server's port
+# in the service addresses, so that no client is sent to the open one.
+authuser=admin authpassword='se+cr/et='
+printf '# interop users\n%s:Administrator:%s\nview:User:v+iew\n' "$authuser" "$authpassword" >"$run/users"
+chmod 600 "$run/users"
+authport=$(freeport)
+sed -e "s|^server.port = .*|server.port = $authport|" \
+    -e "s|^server.pid-file = .*|server.pid-file = \"$run/lighttpd-auth.pid\"|" "$run/lighttpd.conf" >"$run/lighttpd-auth.conf"
+cat >>"$run/lighttpd-auth.conf" <<EOF
+server.modules += ( "mod_setenv" )
+setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_REPLAY_CACHE" => "$run/replay" )
+EOF
+lighttpd -D -f "$run/lighttpd-auth.conf" 2>>"$run/lighttpd-auth.err" &
+pids+=($!)
+waitport 127.0.0.1 "$authport" 10 || die "the authenticating lighttpd did not listen on 127.0.0.1:$authport"
+kill "${pids[1]}" && wait "${pids[1]}" 2>/dev/null
+"$bindir/configd" --listen 127.0.0.1:7654 --state "$state" --advertise "127.0.0.1:$authport" --quiet \
+  >>"$run/configd.log" 2>&1 &
+pids+=($!)
+waitport 127.0.0.1 7654 10 || { cat "$run/configd.log" >&2; die "configd did not listen again on 127.0.0.1:7654"; }
+echo "interop: authenticating lighttpd 127.0.0.1:$authport"
+INTEROP_BASE="http://127.0.0.1:$authport/onvif/device_service" INTEROP_STATE="$state" INTEROP_PORT="$authport" \
+  INTEROP_USER="$authuser" INTEROP_PASSWORD="$authpassword" \
+  timeout 300 node --test-reporter=tap "$here/auth_clients.test.js" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
+  echo "---- CGI standard error (tail)"; tail -n 20 "$run/lighttpd-auth.err"
 fi
 exit "$status"

@@ -1,0 +1,58 @@
+// The answer to a request refused by the authentication check: unlike other
+// faults it carries its own status line and a Content-Length, and a 401
+// carries one Digest challenge per algorithm, realm first and the nonce in
+// hex (a client parser reads them in that form).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "cgi/auth.h"
+#include "cgi/channel.h"
+#include "cgi/emission.h"
+#include "cgi/httpdigest.h"
+#include "soapxml/writer.h"
+
+namespace cgi {
+
+namespace {
+
+constexpr const char* kAlgorithms[] = {"MD5", "SHA-256"};
+
+void writeall(const char* text, std::size_t length) { writeoutput(text, length); }
+
+}  // namespace
+
+void emitrefusal(Request& r) {
+  const std::size_t length = formatfault(r);
+  char headers[1024] = {};
+  soapxml::Writer out(headers);
+  if (r.auth.status == 401) {
+    out.put("Status: 401 Unauthorized\r\n");
+    std::uint8_t key[kNonceKeySize];
+    const char* users = requestvariable("ONVIF_USERS");
+    if (users != nullptr && noncekey(users, key) == 0) {
+      char nonce[kNonceLength + 1];
+      makenonce(key, static_cast<long long>(std::time(nullptr)), nonce);
+      std::memset(key, 0, sizeof key);
+      for (const char* algorithm : kAlgorithms) {
+        out.put("WWW-Authenticate: Digest realm=\"");
+        out.put(kDigestRealm);
+        out.put("\", qop=\"auth\", algorithm=");
+        out.put(algorithm);
+        out.put(", nonce=\"");
+        out.put(nonce);
+        out.put(r.auth.stale != 0 ? "\", stale=true\r\n" : "\"\r\n");
+      }
+    }
+  } else {
+    out.put("Status: 400 Bad Request\r\n");
+  }
+  out.put("Content-Type: application/soap+xml; charset=UTF-8\r\n");
+  out.printf("Content-Length: %u\r\n\r\n", static_cast<unsigned>(length));
+  writeall(headers, out.length());
+  writeall(r.response, length);
+  flushoutput();
+}
+
+}  // namespace cgi
