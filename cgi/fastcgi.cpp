@@ -336,6 +336,15 @@ struct sigaction sigtermatstart;
 // request storage (buffers, fault record, Content-Type line, apply flag),
 // the pair list with its texts, the SIGTERM disposition that emission
 // changes around the scope notification, and this responder's own record.
+//
+// The request storage is cleared whole with one memset: glibc does ~49 KB
+// with one rep stosb, ~1,000 cycles here (callgrind counts it as one
+// instruction per byte, the processor as one).  Handing its pages back
+// with madvise(MADV_DONTNEED) instead leaves every page zero as surely, but
+// each page a request touches then costs a page fault, and measured so it
+// cost more: about 10 us of system time a request for GetWsdlUrl against
+// well under 1 us for the memset.  Clearing less would need every writer of
+// the buffers to report how far it wrote.
 void resetrequest(cgi::Request& r) {
   std::memset(&r, 0, sizeof r);
   cgi::releasecgivars();

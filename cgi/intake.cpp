@@ -30,6 +30,15 @@ int hexvalue(unsigned char c) { return c > 64 ? (c & ~0x20) - 55 : c - 48; }
 
 constexpr std::size_t kPieceBlock = 256;
 
+// The input and its pieces, which intake frees once the pairs are made
+// (or when it gives up half-way: a responder lives on after a failed
+// request, so nothing allocated may be left behind).
+void freepieces(char* input, char** piece, std::size_t pieces) {
+  for (std::size_t i = 0; i < pieces; ++i) std::free(piece[i]);
+  std::free(piece);
+  std::free(input);
+}
+
 // The list getcgivars returned last, for releasecgivars.
 char** lastlist = nullptr;
 // The request's input as it arrived, for rawrequest, and the copy made of
@@ -116,6 +125,9 @@ char** getcgivars(Form form) {
       char* name = copytext("", 0);
       if (pairs == nullptr || name == nullptr) {
         diagnostic("getcgivars(): Could not malloc for cgiinput.");
+        std::free(name);
+        std::free(pairs);
+        std::free(input);
         return nullptr;
       }
       pairs[0] = name;
@@ -134,6 +146,7 @@ char** getcgivars(Form form) {
   char* kept = copytext(input, std::strlen(input));
   if (kept == nullptr) {
     diagnostic("getcgivars(): Could not malloc for cgiinput.");
+    std::free(input);
     return nullptr;
   }
   raw = keptraw = kept;
@@ -146,6 +159,7 @@ char** getcgivars(Form form) {
   char** piece = static_cast<char**>(std::malloc(kPieceBlock * sizeof(char*)));
   if (piece == nullptr) {
     diagnostic("getcgivars(): Could not malloc for cgiinput.");
+    std::free(input);
     return nullptr;
   }
   for (char* p = input; *p != 0;) {
@@ -158,6 +172,7 @@ char** getcgivars(Form form) {
     piece[pieces] = copytext(p, n);
     if (piece[pieces] == nullptr) {
       diagnostic("getcgivars(): Could not malloc for cgiinput.");
+      freepieces(input, piece, pieces);
       return nullptr;
     }
     ++pieces;
@@ -165,6 +180,7 @@ char** getcgivars(Form form) {
       char** grown = static_cast<char**>(std::realloc(piece, (pieces + kPieceBlock) * sizeof(char*)));
       if (grown == nullptr) {
         diagnostic("getcgivars(): Could not malloc for cgiinput.");
+        freepieces(input, piece, pieces);
         return nullptr;
       }
       piece = grown;
@@ -176,6 +192,7 @@ char** getcgivars(Form form) {
   char** pairs = static_cast<char**>(std::malloc((2 * pieces + 1) * sizeof(char*)));
   if (pairs == nullptr) {
     diagnostic("getcgivars(): Could not malloc for cgiinput.");
+    freepieces(input, piece, pieces);
     return nullptr;
   }
   for (std::size_t i = 0; i < pieces; ++i) {
@@ -186,6 +203,9 @@ char** getcgivars(Form form) {
     pairs[2 * i] = copytext(piece[i], namelength);
     if (pairs[2 * i] == nullptr || pairs[2 * i + 1] == nullptr) {
       diagnostic("getcgivars(): Could not malloc for cgiinput.");
+      for (std::size_t j = 0; j <= 2 * i + 1; ++j) std::free(pairs[j]);
+      std::free(pairs);
+      freepieces(input, piece, pieces);
       return nullptr;
     }
     unescapeinplace(pairs[2 * i + 1]);
@@ -193,9 +213,7 @@ char** getcgivars(Form form) {
   }
   pairs[2 * pieces] = nullptr;
 
-  std::free(input);
-  for (std::size_t i = 0; i < pieces; ++i) std::free(piece[i]);
-  std::free(piece);
+  freepieces(input, piece, pieces);
   lastlist = pairs;
   return pairs;
 }

@@ -49,6 +49,46 @@ freeport() {
     (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
   done
 }
+# Whether lighttpd (process $1) itself listens on 127.0.0.1:$2, not some
+# other program that took the port first.
+listensonport() {
+  ss -Hltnp "sport = :$2" 2>/dev/null | grep -q "pid=$1,"
+}
+# Starts lighttpd in MODE with SNIPPET on a free port; sets port and lpid.
+# A port that looked free can be taken by another test before lighttpd
+# binds it ("Address already in use"): then it starts again on another.
+attempts=10
+startlighttpd() {
+  local mode=$1 snippet=$2
+  for _ in $(seq "$attempts"); do
+    port=$(freeport)
+    [ -n "$port" ] || continue
+    cat >"$work/lighttpd-$mode.conf" <<EOC
+server.document-root = "$work/www"
+server.bind = "127.0.0.1"
+server.port = $port
+server.errorlog = "$work/lighttpd-$mode-error.log"
+include "$snippet"
+EOC
+    : >"$work/lighttpd-$mode-error.log"
+    lighttpd -D -f "$work/lighttpd-$mode.conf" 2>>"$work/lighttpd-$mode-error.log" &
+    lpid=$!
+    pids+=($lpid)
+    for _ in $(seq 100); do
+      listensonport "$lpid" "$port" && return 0
+      kill -0 "$lpid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$lpid" 2>/dev/null; wait "$lpid" 2>/dev/null
+    if grep -q 'Address already in use' "$work/lighttpd-$mode-error.log"; then
+      echo "install: $mode: port $port was taken before lighttpd bound it; another port" >&2
+      continue
+    fi
+    cat "$work/lighttpd-$mode-error.log" >&2
+    return 1
+  done
+  return 1
+}
 waitport() {
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
@@ -70,18 +110,7 @@ for mode in cgi fastcgi; do
   sed -e "s|\"$prefix/var/run/|\"$work/|g" -e "s|\"/var/run/|\"$work/|g" -e "s|\"$prefix/|\"$dest$prefix/|g" \
     "$dest$sysconf/lighttpd/onvif-$mode.conf" >"$snippet"
   mkdir -p "$work/www"
-  port=$(freeport)
-  cat >"$work/lighttpd-$mode.conf" <<EOC
-server.document-root = "$work/www"
-server.bind = "127.0.0.1"
-server.port = $port
-server.errorlog = "$work/lighttpd-$mode-error.log"
-include "$snippet"
-EOC
-  lighttpd -D -f "$work/lighttpd-$mode.conf" &
-  lpid=$!
-  pids+=($lpid)
-  waitport "$port" || { cat "$work/lighttpd-$mode-error.log" >&2; die "$mode: lighttpd did not start"; }
+  startlighttpd "$mode" "$snippet" || die "$mode: lighttpd did not start on any of $attempts ports"
   reply=$(exec 3<>"/dev/tcp/127.0.0.1/$port"
     printf 'POST /onvif/device_service HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: application/soap+xml\r\nContent-Length: %d\r\n\r\n%s' "${#body}" "$body" >&3
     timeout 10 cat <&3)
