@@ -19,9 +19,14 @@ set(CMAKE_C_COMPILER ${ONVIF_ARM_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${ONVIF_ARM_TRIPLE}-g++)
 
 set(ONVIF_ARM_FLAGS "-march=armv5te -marm -mfloat-abi=soft")
-set(CMAKE_C_FLAGS_INIT "${ONVIF_ARM_FLAGS}")
-set(CMAKE_CXX_FLAGS_INIT "${ONVIF_ARM_FLAGS}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# The camera's flash is small: optimise for size, and let the linker drop
+# every function and object that nothing uses.
+set(ONVIF_ARM_SECTIONS "-ffunction-sections -fdata-sections")
+set(CMAKE_C_FLAGS_INIT "${ONVIF_ARM_FLAGS} ${ONVIF_ARM_SECTIONS}")
+set(CMAKE_CXX_FLAGS_INIT "${ONVIF_ARM_FLAGS} ${ONVIF_ARM_SECTIONS}")
+set(CMAKE_C_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
 
 # Libraries and packages come from the target side only; programs (the
 # emulator) from this machine.

@@ -10,6 +10,14 @@ namespace {
 const unsigned char* next = nullptr;
 std::size_t left = 0;
 std::size_t count = 0;
+// The request's exchange state, as the real transport keeps it.
+bool failed = false;
+bool closed = false;
+
+int fail(int result) {
+  failed = true;
+  return result;
+}
 
 std::uint32_t le32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -41,12 +49,16 @@ std::size_t exchanges() { return count; }
 
 namespace ipc {
 std::int64_t monotonicms() { return 0; }
+void newrequest() { failed = closed = false; }
+bool exchangefailed() { return failed; }
+void closeexchanges() { closed = true; }
 }  // namespace ipc
 
 int ipcrequest(int, const void* request, int requestlength, void* response, int capacity) {
   if (requestlength >= ipc::kRequestLimit || requestlength < 0) return kIpcTooLong;
   if (requestlength > 0 && request == nullptr) return kIpcTooLong;
   if (response == nullptr) capacity = 0;
+  if (failed || closed) return kIpcClosed;
   ++count;
 
   // The whole request record is read, as the real transport sends it, and
@@ -58,32 +70,34 @@ int ipcrequest(int, const void* request, int requestlength, void* response, int 
   (void)sink;
 
   unsigned char kind = 0;
-  if (take(&kind, 1) == 0) return kIpcNoConnection;
+  if (take(&kind, 1) == 0) return fail(kIpcNoConnection);
   switch (kind % 8) {
     case 0:
     case 1: {
-      if (capacity <= 0) return kIpcNoResponse;  // a payload where none fits: refused unread
+      if (capacity <= 0) return kIpcNoResponse;  // a header of length 0 to a set or signal call
       std::size_t got = take(response, static_cast<std::size_t>(capacity));
-      return got == static_cast<std::size_t>(capacity) ? capacity : kIpcNoResponse;
+      return got == static_cast<std::size_t>(capacity) ? capacity : fail(kIpcNoResponse);
     }
     case 2:
     case 3: {
       unsigned char header[ipc::kHeaderSize] = {};
-      if (take(header, sizeof header) != sizeof header) return kIpcNoResponse;
-      if (le32(header + ipc::kMagicOffset) != ipc::kMagic) return kIpcNoResponse;
+      if (take(header, sizeof header) != sizeof header) return fail(kIpcNoResponse);
+      if (le32(header + ipc::kMagicOffset) != ipc::kMagic) return fail(kIpcNoResponse);
       const std::int32_t length = static_cast<std::int32_t>(le32(header + ipc::kLengthOffset));
-      if (length <= 0 || length > capacity) return kIpcNoResponse;
+      if (length < 0) return fail(kIpcNoResponse);
+      if (length == 0 || capacity == 0) return kIpcNoResponse;  // an answer
+      if (length > capacity) return fail(kIpcNoResponse);
       std::size_t got = take(response, static_cast<std::size_t>(length));
-      return got == static_cast<std::size_t>(length) ? length : kIpcNoResponse;
+      return got == static_cast<std::size_t>(length) ? length : fail(kIpcNoResponse);
     }
     case 4:
-      return kIpcNoResponse;
+      return kIpcNoResponse;  // a header of length 0
     case 5:
-      return kIpcNoConnection;
+      return fail(kIpcNoConnection);
     case 6:
-      return kIpcHeaderNotSent;
+      return fail(kIpcHeaderNotSent);
     default:
-      return kIpcPayloadNotSent;
+      return fail(kIpcPayloadNotSent);
   }
 }
 
