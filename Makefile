@@ -7,6 +7,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_TARGETS = intake_fuzz xmlvalue_fuzz request_fuzz configd_fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PORT       ?= 8080
+FORM       ?= specified
 ARM_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
 
 .PHONY: all build arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench deps clean run
@@ -76,9 +77,10 @@ bench: deps build arm
 	bench/run
 
 # The local camera stack in the foreground: configd and lighttpd with the CGI
-# on http://127.0.0.1:$(PORT)/onvif/device_service.  Ctrl-C stops it.
+# on http://127.0.0.1:$(PORT)/onvif/device_service, in the answer form FORM
+# (specified or standard).  Ctrl-C stops it.
 run:
-	@PORT=$(PORT) BUILD=$(BUILD) scripts/run.sh
+	@PORT=$(PORT) BUILD=$(BUILD) FORM=$(FORM) scripts/run.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM) $(BUILD_FUZZ)

@@ -2,6 +2,7 @@
 # The local camera stack, in the foreground: configd (the configuration
 # daemon, on 127.0.0.1:7654) and lighttpd serving the device service CGI on
 # http://127.0.0.1:$PORT/onvif/device_service.  Ctrl-C stops both.
+# FORM=standard serves the standard answer form (ONVIF_FORM).
 #
 # Installs what is missing (scripts/deps.sh), builds, and keeps everything
 # it writes under run/ (git-ignored): the camera's state in
@@ -12,6 +13,11 @@ cd "$(dirname "$0")/.."
 
 PORT=${PORT:-8080}
 BUILD=${BUILD:-build}
+FORM=${FORM:-specified}
+case "$FORM" in
+  specified | standard) ;;
+  *) echo "FORM is specified or standard, not '$FORM'" >&2; exit 2 ;;
+esac
 case "$PORT" in
   '' | *[!0-9]*) echo "PORT must be a number, not '$PORT'" >&2; exit 2 ;;
 esac
@@ -33,6 +39,7 @@ sed -e "s|@BIND@|127.0.0.1|g" \
     -e "s|@CGI@|$root/$BUILD/bin/device_service|g" \
     -e "s|@DOCROOT@|$rundir/www|g" \
     -e "s|@ERRORLOG@|$rundir/lighttpd/error.log|g" \
+    -e "s|@FORM@|$FORM|g" \
     deploy/lighttpd.conf.in >"$conf"
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 "$lighttpd" -tt -f "$conf"
@@ -65,6 +72,7 @@ cat <<INFO
 
 The camera is up.
   endpoint    $endpoint
+  form        $FORM (FORM=standard make run for the other)
   state file  run/state/camera.json (edit it while stopped; Ctrl-C stops)
 
 Try it:

@@ -116,6 +116,7 @@ class Stack : public ConfigdTest {
     conf = replaceall(conf, "@CGI@", DEVICE_SERVICE_BINARY);
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
+    conf = replaceall(conf, "@FORM@", "specified");
     writefile(dir_.file("lighttpd.conf"), conf);
 
     std::string binary = "/usr/sbin/lighttpd";
