@@ -50,11 +50,7 @@ Outcome dispatchpair(Request& r, const char* name, const char* value) {
 
   r.value = value;
   const Operation* op = findoperation(value);
-  if (op == nullptr) {
-    soapxml::copyfield(r.work, kFallbackAnswer);
-    std::memcpy(r.response, r.work, sizeof kFallbackAnswer);
-    return Outcome::nextpair;
-  }
+  if (op == nullptr) return fallbackanswer(r);
   // Names that two services share go to the service the request names.
   return routedhandler(*op, std::string_view(r.text))(r);
 }
@@ -68,6 +64,12 @@ Outcome settle(Request& r, Outcome outcome) {
 }
 
 }  // namespace
+
+Outcome fallbackanswer(Request& r) {
+  soapxml::copyfield(r.work, kFallbackAnswer);
+  std::memcpy(r.response, r.work, sizeof kFallbackAnswer);
+  return Outcome::nextpair;
+}
 
 Outcome handlepair(Request& r, const char* name, const char* value) {
   clearpair(r);

@@ -17,4 +17,9 @@ int run(Request& r);
 // its handler (or builds the fallback answer).
 Outcome handlepair(Request& r, const char* name, const char* value);
 
+// The answer to a pair that names no known operation (WsdlUrl "Other!"),
+// also given in the specified form by the operations that only the standard
+// form answers.
+Outcome fallbackanswer(Request& r);
+
 }  // namespace cgi

@@ -154,6 +154,10 @@ constexpr Operation kTable[] = {
     {"GetOptions",                                imaging::GetOptions},  // 136
     {"GetMoveOptions",                            imaging::GetMoveOptions},  // 137
     {"Move",                                      imaging::Move},  // 138
+    {"GetServices",                               device::GetServices},  // 139
+    {"GetServiceCapabilities",                    device::GetServiceCapabilities},  // 140
+    {"Renew",                                     events::Renew},  // 141
+    {"Unsubscribe",                               events::Unsubscribe},  // 142
 };
 
 constexpr bool longerfirst(const Operation* ops, std::size_t n) {
@@ -163,7 +167,7 @@ constexpr bool longerfirst(const Operation* ops, std::size_t n) {
   return true;
 }
 
-static_assert(std::size(kTable) == kOperationCount, "the operation table has 138 entries");
+static_assert(std::size(kTable) == kOperationCount, "the operation table has 142 entries");
 static_assert(longerfirst(kTable, std::size(kTable)),
               "an operation name stands after a shorter name that it contains");
 

@@ -13,7 +13,7 @@ struct Operation {
   Handler handler;
 };
 
-inline constexpr std::size_t kOperationCount = 138;
+inline constexpr std::size_t kOperationCount = 142;
 
 // The table, kOperationCount entries in table order.
 const Operation* operations();

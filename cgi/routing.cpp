@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "services/device/device.h"
 #include "services/events/events.h"
 #include "services/imaging/imaging.h"
 #include "soapxml/namespaces.h"
@@ -31,6 +32,13 @@ constexpr Route kRoutes[] = {
     {"GetStatus", NS_ONVIF_PTZ20, nullptr},
     {"SetSynchronizationPoint", NS_ONVIF_EVENTS, events::SetSynchronizationPoint},
     {"SetSynchronizationPoint", NS_ONVIF_MEDIA, nullptr},
+    {"GetServiceCapabilities", NS_ONVIF_DEVICE, nullptr},
+    {"GetServiceCapabilities", NS_ONVIF_MEDIA, device::GetMediaServiceCapabilities},
+    {"GetServiceCapabilities", NS_ONVIF_PTZ, device::GetPTZServiceCapabilities},
+    {"GetServiceCapabilities", NS_ONVIF_PTZ20, device::GetPTZServiceCapabilities},
+    {"GetServiceCapabilities", NS_ONVIF_IMAGING, device::GetImagingServiceCapabilities},
+    {"GetServiceCapabilities", NS_ONVIF_IMAGING20, device::GetImagingServiceCapabilities},
+    {"GetServiceCapabilities", NS_ONVIF_EVENTS, device::GetEventServiceCapabilities},
 };
 
 bool isspace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }

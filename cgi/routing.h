@@ -4,6 +4,8 @@
 // SetSynchronizationPoint to the media and the event service; the operation
 // table holds each name once (PTZ, media).  A request whose operation element
 // is bound to the other service's namespace goes to that service's handler.
+// GetServiceCapabilities belongs to every service; its entry answers for the
+// device service, and the other services' namespaces choose theirs.
 #pragma once
 
 #include <string_view>

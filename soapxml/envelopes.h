@@ -100,3 +100,15 @@
   XMLNS("tnsaxis", NS_DEVICE_TOPICS) ">"
 #define LONG_HEADER_START "<SOAP-ENV:Header>"
 #define LONG_HEADER_END "</SOAP-ENV:Header>"
+
+// Envelopes of the standard form's service documents: GetServices names every
+// service, and each service answers its GetServiceCapabilities (the event
+// service's subscription manager too) in its own namespace.
+#define DECL_TPTZ20 XMLNS("tptz", NS_ONVIF_PTZ20)
+#define DECL_TIMG20 XMLNS("timg", NS_ONVIF_IMAGING20)
+#define DECL_TEV XMLNS("tev", NS_ONVIF_EVENTS)
+#define ENVELOPE_SERVICES \
+  XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TDS DECL_TT DECL_TRT DECL_TPTZ20 DECL_TIMG20 DECL_TEV)
+#define ENVELOPE_TPTZ20 XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TPTZ20)
+#define ENVELOPE_TIMG20 XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TIMG20)
+#define ENVELOPE_TEV XML_DECL_STANDARD SOAP_ENVELOPE_START(DECL_SOAP DECL_TEV)

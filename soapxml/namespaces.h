@@ -14,6 +14,7 @@
 #define NS_XML_DSIG "http://www.w3.org/2000/09/xmldsig#"
 #define NS_EXC_C14N "http://www.w3.org/2001/10/xml-exc-c14n#"
 #define NS_XMLMIME "http://www.w3.org/2005/05/xmlmime"
+#define NS_XOP_INCLUDE "http://www.w3.org/2004/08/xop/include"
 
 // SOAP 1.2 node and role of the ultimate receiver.
 #define SOAP_ULTIMATE_RECEIVER_NODE NS_SOAP_ENVELOPE "/node/ultimateReceiver"

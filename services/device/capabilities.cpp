@@ -2,11 +2,13 @@
 #include <cstring>
 
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/device.h"
 #include "services/device/device.h"
 #include "services/device/settings.h"
+#include "services/device/standard.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -73,6 +75,64 @@ constexpr const char kGetCapabilitiesResponse[] =
     "</xs:Media>"
     "</tds:Capabilities></tds:GetCapabilitiesResponse>" SOAP_END CRLF;
 
+// The same capabilities as the schema has them: flags as xs:boolean, and the
+// PTZ service named with the Device host's address.
+#define TT_XADDR "<tt:XAddr>http://%s/onvif/device_service</tt:XAddr>"
+constexpr const char kGetCapabilitiesStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetCapabilitiesResponse><tds:Capabilities>"
+    "<tt:Analytics>" TT_XADDR
+    "<tt:RuleSupport>%s</tt:RuleSupport>"
+    "<tt:AnalyticsModuleSupport>%s</tt:AnalyticsModuleSupport>"
+    "</tt:Analytics>"
+    "<tt:Device>" TT_XADDR
+    "<tt:Network>"
+    "<tt:IPFilter>%s</tt:IPFilter>"
+    "<tt:ZeroConfiguration>%s</tt:ZeroConfiguration>"
+    "<tt:IPVersion6>%s</tt:IPVersion6>"
+    "<tt:DynDNS>%s</tt:DynDNS>"
+    "</tt:Network>"
+    "<tt:System>"
+    "<tt:DiscoveryResolve>%s</tt:DiscoveryResolve>"
+    "<tt:DiscoveryBye>%s</tt:DiscoveryBye>"
+    "<tt:RemoteDiscovery>%s</tt:RemoteDiscovery>"
+    "<tt:SystemBackup>%s</tt:SystemBackup>"
+    "<tt:SystemLogging>%s</tt:SystemLogging>"
+    "<tt:FirmwareUpgrade>%s</tt:FirmwareUpgrade>"
+    "<tt:SupportedVersions><tt:Major>%d</tt:Major><tt:Minor>%d</tt:Minor></tt:SupportedVersions>"
+    "</tt:System>"
+    "<tt:IO>"
+    "<tt:InputConnectors>%d</tt:InputConnectors>"
+    "<tt:RelayOutputs>%d</tt:RelayOutputs>"
+    "</tt:IO>"
+    "<tt:Security>"
+    "<tt:TLS1.1>%s</tt:TLS1.1>"
+    "<tt:TLS1.2>%s</tt:TLS1.2>"
+    "<tt:OnboardKeyGeneration>%s</tt:OnboardKeyGeneration>"
+    "<tt:AccessPolicyConfig>%s</tt:AccessPolicyConfig>"
+    "<tt:X.509Token>%s</tt:X.509Token>"
+    "<tt:SAMLToken>%s</tt:SAMLToken>"
+    "<tt:KerberosToken>%s</tt:KerberosToken>"
+    "<tt:RELToken>%s</tt:RELToken>"
+    "</tt:Security>"
+    "</tt:Device>"
+    "<tt:Events>" TT_XADDR
+    "<tt:WSSubscriptionPolicySupport>%s</tt:WSSubscriptionPolicySupport>"
+    "<tt:WSPullPointSupport>%s</tt:WSPullPointSupport>"
+    "<tt:WSPausableSubscriptionManagerInterfaceSupport>%s</tt:WSPausableSubscriptionManagerInterfaceSupport>"
+    "</tt:Events>"
+    "<tt:Imaging>" TT_XADDR "</tt:Imaging>"
+    "<tt:Media>" TT_XADDR
+    "<tt:StreamingCapabilities>"
+    "<tt:RTPMulticast>%s</tt:RTPMulticast>"
+    "<tt:RTP_TCP>%s</tt:RTP_TCP>"
+    "<tt:RTP_RTSP_TCP>%s</tt:RTP_RTSP_TCP>"
+    "</tt:StreamingCapabilities>"
+    "</tt:Media>"
+    "<tt:PTZ>" TT_XADDR "</tt:PTZ>"
+    "</tds:Capabilities></tds:GetCapabilitiesResponse>" SOAP_END CRLF;
+
+#undef TT_XADDR
 #undef XADDR
 
 constexpr const char kGetWsdlUrlResponse[] =
@@ -102,6 +162,24 @@ Outcome GetCapabilities(Request& r) {
   ONVIF_CAPABILITIES_S c{};
   KV_GetCapabilities(&c);
   using soapxml::fieldstr;
+  if (cgi::standard(r)) {
+    soapxml::formatinto(
+        r.response, sizeof r.response, kGetCapabilitiesStandard, fieldstr(c.Analytics.XAddr),
+        xsbool(c.Analytics.RuleSupport), xsbool(c.Analytics.AnalyticsModuleSupport), fieldstr(c.Device.XAddr),
+        xsbool(c.Network.IPFilter), xsbool(c.Network.ZeroConfiguration), xsbool(c.Network.IPVersion6),
+        xsbool(c.Network.DynDNS), xsbool(c.System.DiscoveryResolve), xsbool(c.System.DiscoveryBye),
+        xsbool(c.System.RemoteDiscovery), xsbool(c.System.SystemBackup), xsbool(c.System.SystemLogging),
+        xsbool(c.System.FirmwareUpgrade), static_cast<int>(c.System.SupportedVersions.Major),
+        static_cast<int>(c.System.SupportedVersions.Minor), static_cast<int>(c.IO.InputConnectors),
+        static_cast<int>(c.IO.RelayOutputs), xsbool(c.Security.TLS1_1), xsbool(c.Security.TLS1_2),
+        xsbool(c.Security.OnboardKeyGeneration), xsbool(c.Security.AccessPolicyConfig), xsbool(c.Security.X509Token),
+        xsbool(c.Security.SAMLToken), xsbool(c.Security.KerberosToken), xsbool(c.Security.RELToken),
+        fieldstr(c.Events.XAddr), xsbool(c.Events.WSSubscriptionPolicySupport), xsbool(c.Events.WSPullPointSupport),
+        xsbool(c.Events.WSPausableSubscriptionManagerInterfaceSupport), fieldstr(c.Imaging.XAddr),
+        fieldstr(c.Media.XAddr), xsbool(c.Media.RTPMulticast), xsbool(c.Media.RTP_TCP), xsbool(c.Media.RTP_RTSP_TCP),
+        fieldstr(c.Device.XAddr));
+    return Outcome::respond;
+  }
   soapxml::formatinto(
       r.response, sizeof r.response, kGetCapabilitiesResponse,
       fieldstr(c.Analytics.XAddr), c.Analytics.RuleSupport, c.Analytics.AnalyticsModuleSupport,

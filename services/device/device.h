@@ -50,5 +50,13 @@ cgi::Outcome SetDPAddresses(cgi::Request& r);
 cgi::Outcome GetRelayOutputs(cgi::Request& r);
 cgi::Outcome SetRelayOutputSettings(cgi::Request& r);
 cgi::Outcome SetRelayOutputState(cgi::Request& r);
+cgi::Outcome GetServices(cgi::Request& r);
+// GetServiceCapabilities of each service (the operation element's namespace
+// chooses one, see cgi/routing.cpp).
+cgi::Outcome GetServiceCapabilities(cgi::Request& r);
+cgi::Outcome GetMediaServiceCapabilities(cgi::Request& r);
+cgi::Outcome GetPTZServiceCapabilities(cgi::Request& r);
+cgi::Outcome GetImagingServiceCapabilities(cgi::Request& r);
+cgi::Outcome GetEventServiceCapabilities(cgi::Request& r);
 
 }  // namespace device

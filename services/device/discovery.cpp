@@ -1,6 +1,7 @@
 // Discovery modes and discovery-proxy addresses.
 #include <cstring>
 
+#include "cgi/form.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/device.h"
@@ -18,6 +19,11 @@ using cgi::Request;
 constexpr const char kGetDiscoveryModeResponse[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
     "<tds:GetDiscoveryModeResponse><tt:DiscoveryMode>%s</tt:DiscoveryMode></tds:GetDiscoveryModeResponse>" SOAP_END;
+constexpr const char kGetDiscoveryModeStandard[] =
+    ENVELOPE_TDS SOAP_BODY_START
+    "<tds:GetDiscoveryModeResponse><tds:DiscoveryMode>%s</tds:DiscoveryMode></tds:GetDiscoveryModeResponse>" SOAP_END
+    CRLF;
+// The empty set answers in both forms (valid as it is).
 constexpr const char kSetDiscoveryModeResponse[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
     "<tds:SetDiscoveryModeResponse></tds:SetDiscoveryModeResponse>" SOAP_END;
@@ -25,6 +31,10 @@ constexpr const char kGetRemoteDiscoveryModeResponse[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
     "<tds:GetRemoteDiscoveryModeResponse><tt:GetRemoteDiscoveryMode>%s</tt:GetRemoteDiscoveryMode>"
     "</tds:GetRemoteDiscoveryModeResponse>" SOAP_END;
+constexpr const char kGetRemoteDiscoveryModeStandard[] =
+    ENVELOPE_TDS SOAP_BODY_START
+    "<tds:GetRemoteDiscoveryModeResponse><tds:RemoteDiscoveryMode>%s</tds:RemoteDiscoveryMode>"
+    "</tds:GetRemoteDiscoveryModeResponse>" SOAP_END CRLF;
 constexpr const char kSetRemoteDiscoveryModeResponse[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
     "<tds:SetRemoteDiscoveryModeResponse></tds:SetRemoteDiscoveryModeResponse>" SOAP_END;
@@ -34,21 +44,39 @@ constexpr const char kGetDPAddressesResponse[] =
     "<tds:GetDPAddressesResponse><tds:DPAddress><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address>"
     "<tt:IPv6Address>%s</tt:IPv6Address><tt:DNSname>%s</tt:DNSname></tds:DPAddress></tds:GetDPAddressesResponse>"
     SOAP_END CRLF;
+// DPAddress is optional and its Type required: an address without a type is
+// left out.
+constexpr const char kGetDPAddressesStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START "<tds:GetDPAddressesResponse>%-s</tds:GetDPAddressesResponse>" SOAP_END CRLF;
+constexpr const char kDPAddressStandard[] =
+    "<tds:DPAddress><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address><tt:IPv6Address>%s</tt:IPv6Address>"
+    "<tt:DNSname>%s</tt:DNSname></tds:DPAddress>";
 constexpr const char kSetDPAddressesResponse[] =
     ENVELOPE_TDS SOAP_BODY_START "<tds:SetDPAddressesResponse></tds:SetDPAddressesResponse>" SOAP_END CRLF;
+
+// The mode is a required enumeration: an empty one is given as
+// NonDiscoverable, which is what the device is (it answers no probes).
+const char* discoverymode(const char* mode) { return *mode != 0 ? mode : "NonDiscoverable"; }
 
 }  // namespace
 
 Outcome GetDiscoveryMode(Request& r) {
   KV_GetDiscoveryMode(r.smallscratch);
-  soapxml::formatinto(r.response, sizeof r.response, kGetDiscoveryModeResponse, soapxml::fieldstr(r.smallscratch));
+  const char* mode = soapxml::fieldstr(r.smallscratch);
+  if (cgi::standard(r))
+    soapxml::formatinto(r.response, sizeof r.response, kGetDiscoveryModeStandard, discoverymode(mode));
+  else
+    soapxml::formatinto(r.response, sizeof r.response, kGetDiscoveryModeResponse, mode);
   return Outcome::respond;
 }
 
 Outcome GetRemoteDiscoveryMode(Request& r) {
   KV_GetRemoteDiscoveryMode(r.smallscratch);
-  soapxml::formatinto(r.response, sizeof r.response, kGetRemoteDiscoveryModeResponse,
-                      soapxml::fieldstr(r.smallscratch));
+  const char* mode = soapxml::fieldstr(r.smallscratch);
+  if (cgi::standard(r))
+    soapxml::formatinto(r.response, sizeof r.response, kGetRemoteDiscoveryModeStandard, discoverymode(mode));
+  else
+    soapxml::formatinto(r.response, sizeof r.response, kGetRemoteDiscoveryModeResponse, mode);
   return Outcome::respond;
 }
 
@@ -69,6 +97,14 @@ Outcome SetRemoteDiscoveryMode(Request& r) {
 Outcome GetDPAddresses(Request& r) {
   ONVIF_DP_ADDRESSES_S dp{};
   KV_GetDPAddresses(&dp);
+  if (cgi::standard(r)) {
+    const char* type = soapxml::fieldstr(dp.Type);
+    if (*type != 0)
+      soapxml::formatinto(r.fragment, sizeof r.fragment, kDPAddressStandard, type, soapxml::fieldstr(dp.IPv4Address),
+                          soapxml::fieldstr(dp.IPv6Address), soapxml::fieldstr(dp.DNSname));
+    soapxml::formatinto(r.response, sizeof r.response, kGetDPAddressesStandard, r.fragment);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetDPAddressesResponse, soapxml::fieldstr(dp.Type),
                       soapxml::fieldstr(dp.IPv4Address), soapxml::fieldstr(dp.IPv6Address),
                       soapxml::fieldstr(dp.DNSname));

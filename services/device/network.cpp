@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/intake.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/device.h"
 #include "services/device/device.h"
 #include "services/device/settings.h"
+#include "services/device/standard.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/replaceall.h"
 #include "soapxml/writer.h"
@@ -32,6 +34,11 @@ constexpr const char kGetHostnameResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START
     "<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>%d</tt:FromDHCP><tt:Name>%s</tt:Name>"
     "</tds:HostnameInformation></tds:GetHostnameResponse>" SOAP_END CRLF;
+constexpr const char kGetHostnameStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>%s</tt:FromDHCP><tt:Name>%s</tt:Name>"
+    "</tds:HostnameInformation></tds:GetHostnameResponse>" SOAP_END CRLF;
+// The empty set answers are valid as they are and serve both forms.
 constexpr const char kSetHostnameResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS_XSONVIF, "SetHostname");
 
 // The one name that is refused.
@@ -48,6 +55,13 @@ constexpr const char kGetDNSResponse[] =
     "<tt:%s><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address></tt:%s>"
     "<tt:%s><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address></tt:%s>"
     "</tds:DNSInformation></tds:GetDNSResponse>" SOAP_END CRLF;
+// The servers' Type is a required enumeration of an optional element: with an
+// empty type both server entries are left out.
+constexpr const char kGetDNSStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetDNSResponse><tds:DNSInformation><tt:FromDHCP>%s</tt:FromDHCP><tt:SearchDomain>%s</tt:SearchDomain>"
+    "%-s</tds:DNSInformation></tds:GetDNSResponse>" SOAP_END CRLF;
+constexpr const char kDNSServerStandard[] = "<tt:%s><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address></tt:%s>";
 constexpr const char kSetDNSResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS, "SetDNS");
 
 constexpr const char kGetNTPResponse[] =
@@ -55,6 +69,13 @@ constexpr const char kGetNTPResponse[] =
     "<tds:GetNTPResponse><tds:NTPInformation><tt:FromDHCP>%d</tt:FromDHCP><tt:NTPManual><tt:Type>%s</tt:Type>"
     "<tt:IPv4Address>%s</tt:IPv4Address><tt:DNSname>%s</tt:DNSname></tt:NTPManual></tds:NTPInformation>"
     "</tds:GetNTPResponse>" SOAP_END CRLF;
+// NTPManual is optional and its Type required: left out when the type is empty.
+constexpr const char kGetNTPStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetNTPResponse><tds:NTPInformation><tt:FromDHCP>%s</tt:FromDHCP>%-s</tds:NTPInformation>"
+    "</tds:GetNTPResponse>" SOAP_END CRLF;
+constexpr const char kNTPManualStandard[] =
+    "<tt:NTPManual><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address><tt:DNSname>%s</tt:DNSname></tt:NTPManual>";
 constexpr const char kSetNTPResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS, "SetNTP");
 
 constexpr const char kAddressType[] = "IPv4";
@@ -70,6 +91,13 @@ constexpr const char kGetDynamicDNSResponse[] =
     ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
     "<tds:GetDynamicDNSResponse><tds:DynamicDNSInformation><tt:Type>%s</tt:Type><tt:Name>%s</tt:Name>"
     "<tt:TTL>%s</tt:TTL></tds:DynamicDNSInformation></tds:GetDynamicDNSResponse>" SOAP_END CRLF;
+// Type is required: an empty one is given as NoUpdate.  TTL is an optional
+// xs:duration: left out when empty.
+constexpr const char kGetDynamicDNSStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetDynamicDNSResponse><tds:DynamicDNSInformation><tt:Type>%s</tt:Type><tt:Name>%s</tt:Name>"
+    "%-s</tds:DynamicDNSInformation></tds:GetDynamicDNSResponse>" SOAP_END CRLF;
+constexpr const char kDynamicDNSTTLStandard[] = "<tt:TTL>%s</tt:TTL>";
 constexpr const char kSetDynamicDNSResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS, "SetDynamicDNS");
 
 constexpr const char kInvalidDataReason[] = "Invalid data";
@@ -124,9 +152,38 @@ constexpr bool conversionsare(const char* s, const char* letters) {
 static_assert(conversionsare(INTERFACE_IPV6, ""));
 static_assert(conversionsare(kGetNetworkInterfacesCut, "ssdssdddsddsdddsdsdsd"));
 
+// The standard interface: the IPv4 addresses before the DHCP flag, as the
+// schema orders them, and no IPv6 part.  The Link element is optional and
+// its Duplex values required: it is left out when either is empty.
+constexpr const char kGetNetworkInterfacesStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token=\"%s\">"
+    "<tt:Enabled>%s</tt:Enabled>"
+    "<tt:Info><tt:Name>%s</tt:Name><tt:HwAddress>%s</tt:HwAddress><tt:MTU>%d</tt:MTU></tt:Info>"
+    "%-s"
+    "<tt:IPv4><tt:Enabled>%s</tt:Enabled><tt:Config>"
+    "<tt:Manual><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:Manual>"
+    "<tt:LinkLocal><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:LinkLocal>"
+    "<tt:FromDHCP><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:FromDHCP>"
+    "<tt:DHCP>%s</tt:DHCP>"
+    "</tt:Config></tt:IPv4>"
+    "</tds:NetworkInterfaces></tds:GetNetworkInterfacesResponse>" SOAP_END CRLF;
+constexpr const char kInterfaceLinkStandard[] =
+    "<tt:Link>"
+    "<tt:AdminSettings><tt:AutoNegotiation>%s</tt:AutoNegotiation><tt:Speed>%d</tt:Speed>"
+    "<tt:Duplex>%s</tt:Duplex></tt:AdminSettings>"
+    "<tt:OperSettings><tt:AutoNegotiation>%s</tt:AutoNegotiation><tt:Speed>%d</tt:Speed>"
+    "<tt:Duplex>%s</tt:Duplex></tt:OperSettings>"
+    "<tt:InterfaceType>%d</tt:InterfaceType>"
+    "</tt:Link>";
+
 constexpr const char kSetNetworkInterfacesResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START
     "<tds:SetNetworkInterfacesResponse><tt:RebootNeeded>%d</tt:RebootNeeded></tds:SetNetworkInterfacesResponse>"
+    SOAP_END CRLF;
+constexpr const char kSetNetworkInterfacesStandard[] =
+    ENVELOPE_TDS SOAP_BODY_START
+    "<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>%s</tds:RebootNeeded></tds:SetNetworkInterfacesResponse>"
     SOAP_END CRLF;
 
 // ---- protocols, gateway, zero configuration, IP filters ------------------------
@@ -135,6 +192,13 @@ constexpr const char kGetNetworkProtocolsResponse[] =
     ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
     "<tds:GetNetworkProtocolsResponse><tds:NetworkProtocols><tt:Name>%s</tt:Name><tt:Enabled>%d</tt:Enabled>"
     "<tt:Port>%d</tt:Port></tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>" SOAP_END CRLF;
+// NetworkProtocols is optional and its Name a required enumeration: left out
+// when the name is empty.
+constexpr const char kGetNetworkProtocolsStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START "<tds:GetNetworkProtocolsResponse>%-s</tds:GetNetworkProtocolsResponse>" SOAP_END
+    CRLF;
+constexpr const char kNetworkProtocolStandard[] =
+    "<tds:NetworkProtocols><tt:Name>%s</tt:Name><tt:Enabled>%s</tt:Enabled><tt:Port>%d</tt:Port></tds:NetworkProtocols>";
 constexpr const char kSetNetworkProtocolsResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS, "SetNetworkProtocols");
 constexpr const char kNetworkProtocolsInvalid[] = "An invalid SetNetworkProtocols Name was specified#.";
 
@@ -150,10 +214,22 @@ constexpr const char kGetZeroConfigurationResponse[] =
     "<tds:GetZeroConfigurationResponse><tds:ZeroConfiguration><tt:InterfaceToken>%s</tt:InterfaceToken>"
     "<tt:Enabled>%d</tt:Enabled><tt:Addresses>%s</tt:Addresses></tds:ZeroConfiguration>"
     "</tds:GetZeroConfigurationResponse>" SOAP_END CRLF;
+constexpr const char kGetZeroConfigurationStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetZeroConfigurationResponse><tds:ZeroConfiguration><tt:InterfaceToken>%s</tt:InterfaceToken>"
+    "<tt:Enabled>%s</tt:Enabled><tt:Addresses>%s</tt:Addresses></tds:ZeroConfiguration>"
+    "</tds:GetZeroConfigurationResponse>" SOAP_END CRLF;
 constexpr const char kSetZeroConfigurationResponse[] = EMPTY_RESPONSE(ENVELOPE_TDS_XS2000_TT, "SetZeroConfiguration");
 
 constexpr const char kGetIPAddressFilterResponse[] =
     ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
+    "<tds:GetIPAddressFilterResponse><tds:IPAddressFilter><tt:Type>%s</tt:Type>"
+    "<tt:IPv4Address><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:IPv4Address>"
+    "<tt:IPv6Address><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:IPv6Address>"
+    "</tds:IPAddressFilter></tds:GetIPAddressFilterResponse>" SOAP_END CRLF;
+// The filter and its Type are required: an empty type is given as Deny.
+constexpr const char kGetIPAddressFilterStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
     "<tds:GetIPAddressFilterResponse><tds:IPAddressFilter><tt:Type>%s</tt:Type>"
     "<tt:IPv4Address><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:IPv4Address>"
     "<tt:IPv6Address><tt:Address>%s</tt:Address><tt:PrefixLength>%d</tt:PrefixLength></tt:IPv6Address>"
@@ -215,6 +291,10 @@ void readfilter(Request& r, ONVIF_IPADDRESS_FILTER_S* f) {
 Outcome GetHostname(Request& r) {
   ONVIF_HOSTNAME_S h{};
   KV_GetHostname(&h);
+  if (cgi::standard(r)) {
+    soapxml::formatinto(r.response, sizeof r.response, kGetHostnameStandard, xsbool(h.FromDHCP), fieldstr(h.Name));
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetHostnameResponse, static_cast<int>(h.FromDHCP),
                       fieldstr(h.Name));
   return Outcome::respond;
@@ -243,6 +323,16 @@ Outcome GetDNS(Request& r) {
   const int fromdhcp = d.FromDHCP;
   const char* server = fromdhcp != 0 ? "DNSFromDHCP" : "DNSManual";
   const char* type = fieldstr(d.Type);
+  if (cgi::standard(r)) {
+    soapxml::Writer servers(r.fragment);
+    if (*type != 0) {
+      servers.printf(kDNSServerStandard, server, type, fieldstr(d.IPv4Address), server);
+      servers.printf(kDNSServerStandard, server, type, fieldstr(d.SecondIPv4Address), server);
+    }
+    soapxml::formatinto(r.response, sizeof r.response, kGetDNSStandard, xsbool(fromdhcp), fieldstr(d.SearchDomain),
+                        r.fragment);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetDNSResponse, fromdhcp, fieldstr(d.SearchDomain), server,
                       type, fieldstr(d.IPv4Address), server, server, type, fieldstr(d.SecondIPv4Address), server);
   return Outcome::respond;
@@ -267,6 +357,14 @@ Outcome SetDNS(Request& r) {
 Outcome GetNTP(Request& r) {
   ONVIF_NTP_S n{};
   KV_GetNTP(&n);
+  if (cgi::standard(r)) {
+    const char* type = fieldstr(n.First.Type);
+    if (*type != 0)
+      soapxml::formatinto(r.fragment, sizeof r.fragment, kNTPManualStandard, type, fieldstr(n.First.IPv4Address),
+                          fieldstr(n.First.DNSname));
+    soapxml::formatinto(r.response, sizeof r.response, kGetNTPStandard, xsbool(n.FromDHCP), r.fragment);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetNTPResponse, static_cast<int>(n.FromDHCP),
                       fieldstr(n.First.Type), fieldstr(n.First.IPv4Address), fieldstr(n.First.DNSname));
   return Outcome::respond;
@@ -295,6 +393,14 @@ Outcome SetNTP(Request& r) {
 Outcome GetDynamicDNS(Request& r) {
   ONVIF_DYNAMICDNS_S d{};
   KV_GetDynamicDNS(&d);
+  if (cgi::standard(r)) {
+    const char* type = fieldstr(d.Type);
+    const char* ttl = fieldstr(d.TTL);
+    if (*ttl != 0) soapxml::formatinto(r.fragment, sizeof r.fragment, kDynamicDNSTTLStandard, ttl);
+    soapxml::formatinto(r.response, sizeof r.response, kGetDynamicDNSStandard, *type != 0 ? type : "NoUpdate",
+                        fieldstr(d.Name), r.fragment);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetDynamicDNSResponse, fieldstr(d.Type), fieldstr(d.Name),
                       fieldstr(d.TTL));
   return Outcome::respond;
@@ -326,6 +432,21 @@ Outcome SetDynamicDNS(Request& r) {
 Outcome GetNetworkInterfaces(Request& r) {
   ONVIF_NETWORK_INTERFACE_S n{};
   KV_GetNetworkInterfaces(&n);
+  if (cgi::standard(r)) {
+    const char* admin = fieldstr(n.AdminSettings.Duplex);
+    const char* oper = fieldstr(n.OperSettings.Duplex);
+    if (*admin != 0 && *oper != 0)
+      soapxml::formatinto(r.fragment, sizeof r.fragment, kInterfaceLinkStandard, xsbool(n.AdminSettings.AutoNegotiation),
+                          static_cast<int>(n.AdminSettings.Speed), admin, xsbool(n.OperSettings.AutoNegotiation),
+                          static_cast<int>(n.OperSettings.Speed), oper, static_cast<int>(n.Link.InterfaceType));
+    soapxml::formatinto(r.response, sizeof r.response, kGetNetworkInterfacesStandard, fieldstr(n.token),
+                        xsbool(n.Enabled), fieldstr(n.Info.Name), fieldstr(n.Info.HwAddress),
+                        static_cast<int>(n.Info.MTU), r.fragment, xsbool(n.IPv4.Enabled),
+                        fieldstr(n.IPv4.Manual.Address), n.IPv4.Manual.PrefixLength,
+                        fieldstr(n.IPv4.LinkLocal.Address), n.IPv4.LinkLocal.PrefixLength,
+                        fieldstr(n.IPv4.FromDHCP.Address), n.IPv4.FromDHCP.PrefixLength, xsbool(n.IPv4.DHCP));
+    return Outcome::respond;
+  }
 
   // Cut the IPv6 element out of the template: its content as the extractor
   // finds it in the template itself, then the whole element by replaceall.
@@ -353,6 +474,10 @@ Outcome GetNetworkInterfaces(Request& r) {
 Outcome SetNetworkInterfaces(Request& r) {
   const ONVIF_NETWORK_INTERFACE_S n{};  // nothing is read from the request
   const int rebootneeded = KV_SetNetworkInterfaces(&n);
+  if (cgi::standard(r)) {
+    soapxml::formatinto(r.response, sizeof r.response, kSetNetworkInterfacesStandard, xsbool(rebootneeded));
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kSetNetworkInterfacesResponse, rebootneeded);
   return Outcome::respond;
 }
@@ -383,6 +508,14 @@ Outcome SetNetworkProtocols(Request& r) {
 Outcome GetNetworkProtocols(Request& r) {
   ONVIF_NETWORK_PROTOCOL_S p{};
   KV_GetNetworkProtocols(&p);
+  if (cgi::standard(r)) {
+    const char* name = fieldstr(p.Name);
+    if (*name != 0)
+      soapxml::formatinto(r.fragment, sizeof r.fragment, kNetworkProtocolStandard, name, xsbool(p.Enabled),
+                          static_cast<int>(p.Port));
+    soapxml::formatinto(r.response, sizeof r.response, kGetNetworkProtocolsStandard, r.fragment);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetNetworkProtocolsResponse, fieldstr(p.Name),
                       static_cast<int>(p.Enabled), static_cast<int>(p.Port));
   return Outcome::respond;
@@ -412,6 +545,11 @@ Outcome SetNetworkDefaultGateway(Request& r) {
 Outcome GetZeroConfiguration(Request& r) {
   ONVIF_ZERO_CONFIGURATION_S z{};
   KV_GetZeroConfiguration(&z);
+  if (cgi::standard(r)) {
+    soapxml::formatinto(r.response, sizeof r.response, kGetZeroConfigurationStandard, fieldstr(z.InterfaceToken),
+                        xsbool(z.Enabled), fieldstr(z.Addresses));
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetZeroConfigurationResponse, fieldstr(z.InterfaceToken),
                       z.Enabled, fieldstr(z.Addresses));
   return Outcome::respond;
@@ -431,6 +569,13 @@ Outcome SetZeroConfiguration(Request& r) {
 Outcome GetIPAddressFilter(Request& r) {
   ONVIF_IPADDRESS_FILTER_S f{};
   KV_GetIPAddressFilter(&f);
+  if (cgi::standard(r)) {
+    const char* type = fieldstr(f.Type);
+    soapxml::formatinto(r.response, sizeof r.response, kGetIPAddressFilterStandard, *type != 0 ? type : "Deny",
+                        fieldstr(f.IPv4Address.Address), f.IPv4Address.PrefixLength, fieldstr(f.IPv6Address.Address),
+                        static_cast<int>(f.IPv6Address.PrefixLength));
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetIPAddressFilterResponse, fieldstr(f.Type),
                       fieldstr(f.IPv4Address.Address), f.IPv4Address.PrefixLength, fieldstr(f.IPv6Address.Address),
                       static_cast<int>(f.IPv6Address.PrefixLength));

@@ -1,6 +1,7 @@
 // Security and I/O: one fixed test relay.  The access-control, user and
 // certificate operations have no handler (the operation table answers them
 // with the default fault).
+#include "cgi/form.h"
 #include "cgi/request.h"
 #include "services/device/device.h"
 #include "soapxml/envelopes.h"
@@ -31,6 +32,9 @@ constexpr const char kSetRelayOutputStateResponse[] =
     ENVELOPE_RELAY LONG_BODY_START
     "<tds:SetRelayOutputStateResponse token=\"%s\"><tds:LogicalState>%s</tds:LogicalState>"
     "</tds:SetRelayOutputStateResponse>" LONG_END CRLF;
+// The response element has empty content: no token, no state.
+constexpr const char kSetRelayOutputStateStandard[] =
+    ENVELOPE_RELAY LONG_BODY_START "<tds:SetRelayOutputStateResponse />" LONG_END CRLF;
 
 }  // namespace
 
@@ -48,6 +52,10 @@ Outcome SetRelayOutputSettings(Request& r) {
 
 // Whatever state was asked for, the relay reports itself active.
 Outcome SetRelayOutputState(Request& r) {
+  if (cgi::standard(r)) {
+    soapxml::copyfield(r.response, kSetRelayOutputStateStandard);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kSetRelayOutputStateResponse, kRelayStateToken,
                       kRelayLogicalState);
   return Outcome::respond;

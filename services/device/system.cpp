@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/intake.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/device.h"
 #include "services/device/device.h"
+#include "services/device/standard.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 #include "soapxml/xmltext.h"
@@ -31,6 +33,15 @@ constexpr const char kGetSystemDateAndTimeResponse[] =
     "<tt:Second>%d</tt:Second>    </tt:Time>    <tt:Date>      <tt:Year>%d</tt:Year>      "
     "<tt:Month>%d</tt:Month>      <tt:Day>%d</tt:Day>    </tt:Date>  </tt:UTCDateTime>"
     "</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>" SOAP_END CRLF;
+// DateTimeType is a required enumeration: an empty one is given as Manual.
+constexpr const char kGetSystemDateAndTimeStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:DateTimeType>%s</tt:DateTimeType>"
+    "<tt:DaylightSavings>%s</tt:DaylightSavings><tt:TimeZone><tt:TZ>%s</tt:TZ></tt:TimeZone>"
+    "<tt:UTCDateTime><tt:Time><tt:Hour>%d</tt:Hour><tt:Minute>%d</tt:Minute><tt:Second>%d</tt:Second></tt:Time>"
+    "<tt:Date><tt:Year>%d</tt:Year><tt:Month>%d</tt:Month><tt:Day>%d</tt:Day></tt:Date></tt:UTCDateTime>"
+    "</tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>" SOAP_END CRLF;
+// The empty answers of the setters are valid as they are and serve both forms.
 constexpr const char kSetSystemDateAndTimeResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START "<tds:SetSystemDateAndTimeResponse></tds:SetSystemDateAndTimeResponse>" SOAP_END
     CRLF;
@@ -41,20 +52,43 @@ constexpr const char kSetSystemFactoryDefaultResponse[] =
 constexpr const char kUpgradeSystemFirmwareResponse[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
     "<tds:UpgradeSystemFirmwareResponse><tt:Message></tt:Message></tds:UpgradeSystemFirmwareResponse>" SOAP_END;
+constexpr const char kUpgradeSystemFirmwareStandard[] =
+    ENVELOPE_TDS SOAP_BODY_START
+    "<tds:UpgradeSystemFirmwareResponse><tds:Message></tds:Message></tds:UpgradeSystemFirmwareResponse>" SOAP_END CRLF;
 constexpr const char kGetSystemBackupResponse[] =
     ENVELOPE_TDS_XS2000_TT SOAP_BODY_START
     "<tds:GetSystemBackupResponse><tds:BackupFiles><tt:Name>%s</tt:Name><tt:Data>%s</tt:Data></tds:BackupFiles>"
+    "</tds:GetSystemBackupResponse>" SOAP_END CRLF;
+// The file's data is an attachment reference, named after the file (no
+// attachment is sent).
+constexpr const char kGetSystemBackupStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetSystemBackupResponse><tds:BackupFiles><tt:Name>%s</tt:Name><tt:Data>"
+    "<xop:Include" XMLNS("xop", NS_XOP_INCLUDE) " href=\"cid:%s\"/></tt:Data></tds:BackupFiles>"
     "</tds:GetSystemBackupResponse>" SOAP_END CRLF;
 constexpr const char kRestoreSystemResponse[] =
     ENVELOPE_TDS_XS2000_TT SOAP_BODY_START "<tds:RestoreSystemResponse></tds:RestoreSystemResponse>" SOAP_END CRLF;
 constexpr const char kGetSystemLogResponse[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START "<tds:GetSystemLogResponse>%-s</tds:GetSystemLogResponse>" SOAP_END;
+// The log as text: the log type the request named.
+constexpr const char kGetSystemLogStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetSystemLogResponse><tds:SystemLog><tt:String>%s</tt:String></tds:SystemLog></tds:GetSystemLogResponse>"
+    SOAP_END CRLF;
 constexpr const char kGetSystemSupportInformationResponse[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
     "<tds:GetSystemSupportInformationResponse>%-.*s</tds:GetSystemSupportInformationResponse>" SOAP_END;
 constexpr const char kGetSystemSupportInformationText[] =
     ENVELOPE_UPPER_TDS_XS2000_TT SOAP_BODY_START
     "<tds:GetSystemSupportInformationResponse>%.*s</tds:GetSystemSupportInformationResponse>" SOAP_END;
+constexpr const char kGetSystemSupportInformationStandard[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetSystemSupportInformationResponse><tds:SupportInformation>%-.*s</tds:SupportInformation>"
+    "</tds:GetSystemSupportInformationResponse>" SOAP_END CRLF;
+constexpr const char kGetSystemSupportInformationStandardText[] =
+    ENVELOPE_TDS_TT SOAP_BODY_START
+    "<tds:GetSystemSupportInformationResponse><tds:SupportInformation><tt:String>%.*s</tt:String>"
+    "</tds:SupportInformation></tds:GetSystemSupportInformationResponse>" SOAP_END CRLF;
 constexpr const char kSystemRebootResponse[] =
     ENVELOPE_TDS SOAP_BODY_START "<tds:SystemRebootResponse><tds:Message>Reboot</tds:Message></tds:SystemRebootResponse>"
     SOAP_END CRLF;
@@ -84,6 +118,13 @@ Outcome datetimefault(Request& r, const char* subsub, const char* detail) {
 Outcome GetSystemDateAndTime(Request& r) {
   ONVIF_DATE_TIME_S t{};
   KV_GetSystemDateAndTime(&t);
+  if (cgi::standard(r)) {
+    const char* type = fieldstr(t.DateTimeType);
+    soapxml::formatinto(r.response, sizeof r.response, kGetSystemDateAndTimeStandard, *type != 0 ? type : "Manual",
+                        xsbool(t.DaylightSavings), fieldstr(t.TZ), t.Hour, t.Minute, t.Second,
+                        static_cast<int>(t.Year), t.Month, t.Day);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetSystemDateAndTimeResponse, fieldstr(t.DateTimeType),
                       t.DaylightSavings, fieldstr(t.TZ), t.Hour, t.Minute, t.Second, static_cast<int>(t.Year),
                       t.Month, t.Day);
@@ -153,7 +194,7 @@ Outcome SetSystemFactoryDefault(Request& r) {
 // The firmware data is not passed on: the daemon is only told to upgrade.
 Outcome UpgradeSystemFirmware(Request& r) {
   KV_UpgradeSystemFirmware();
-  copyfield(r.response, kUpgradeSystemFirmwareResponse);
+  copyfield(r.response, cgi::standard(r) ? kUpgradeSystemFirmwareStandard : kUpgradeSystemFirmwareResponse);
   return Outcome::respond;
 }
 
@@ -161,6 +202,10 @@ Outcome UpgradeSystemFirmware(Request& r) {
 Outcome GetSystemBackup(Request& r) {
   ONVIF_SYSTEM_BACKUP_S b{};
   KV_GetSystemBackup(&b);
+  if (cgi::standard(r)) {
+    soapxml::formatinto(r.response, sizeof r.response, kGetSystemBackupStandard, kBackupName, kBackupName);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetSystemBackupResponse, kBackupName, "");
   return Outcome::respond;
 }
@@ -178,6 +223,10 @@ Outcome GetSystemLog(Request& r) {
     return cgi::fault3(r, cgi::subcode::kInvalidArgs, cgi::subsubcode::kSystemlogUnavailable,
                        "InvalidArgs GetSystemLog ", "There is no System log information available");
   KV_GetSystemLog(r.valuebuf, r.work);
+  if (cgi::standard(r)) {
+    soapxml::formatinto(r.response, sizeof r.response, kGetSystemLogStandard, r.valuebuf);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetSystemLogResponse, r.work);
   return Outcome::respond;
 }
@@ -191,6 +240,12 @@ Outcome GetSystemSupportInformation(Request& r) {
   // A fragment that would not leave the document well-formed goes out as text.
   const bool markup = soapxml::isxmlfragment(std::string_view(s.SupportInformation, static_cast<std::size_t>(len)),
                                              {"soap", "tds", "xs", "tt"});
+  if (cgi::standard(r)) {
+    soapxml::formatinto(r.response, sizeof r.response,
+                        markup ? kGetSystemSupportInformationStandard : kGetSystemSupportInformationStandardText, len,
+                        s.SupportInformation);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response,
                       markup ? kGetSystemSupportInformationResponse : kGetSystemSupportInformationText, len,
                       s.SupportInformation);

@@ -9,5 +9,7 @@ cgi::Outcome CreatePullPointSubscription(cgi::Request& r);
 cgi::Outcome PullMessages(cgi::Request& r);
 cgi::Outcome GetEventProperties(cgi::Request& r);
 cgi::Outcome SetSynchronizationPoint(cgi::Request& r);
+cgi::Outcome Renew(cgi::Request& r);
+cgi::Outcome Unsubscribe(cgi::Request& r);
 
 }  // namespace events

@@ -1,9 +1,12 @@
-// The pull point: CreatePullPointSubscription, PullMessages, and the event
+// The pull point: CreatePullPointSubscription, PullMessages, the event
 // service's SetSynchronizationPoint (reached through the namespace routing
-// of cgi/routing.cpp).  Every client sees one subscription and one
-// tampering message with fixed times.
+// of cgi/routing.cpp), and the subscription manager's Renew and Unsubscribe.
+// Every client sees one subscription and one tampering message with fixed
+// times.
 #include <cstring>
 
+#include "cgi/dispatch.h"
+#include "cgi/form.h"
 #include "cgi/intake.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
@@ -23,6 +26,9 @@ using cgi::Request;
 // The hour is written with three digits.
 constexpr const char kCurrentTime[] = "2011-02-15T016:20:46Z";
 constexpr const char kTerminationTime[] = "2011-03-13T016:20:46Z";
+// The same times as xs:dateTime, for the standard form.
+constexpr const char kCurrentTimeStandard[] = "2011-02-15T16:20:46Z";
+constexpr const char kTerminationTimeStandard[] = "2011-03-13T16:20:46Z";
 constexpr const char kTamperingTopic[] = "tns1:VideoSource/tnsaxis:Tampering";
 constexpr int kSubscriptionId = 3;
 
@@ -49,6 +55,22 @@ constexpr const char kPullMessagesResponse[] =
 constexpr const char kSetSynchronizationPointResponse[] =
     ENVELOPE_TDS_TT SOAP_BODY_START
     "<tds:SetSynchronizationPointResponse></tds:SetSynchronizationPointResponse>" SOAP_END CRLF;
+constexpr const char kSetSynchronizationPointStandard[] =
+    ENVELOPE_TEV SOAP_BODY_START "<tev:SetSynchronizationPointResponse/>" SOAP_END CRLF;
+
+// The subscription manager of the one subscription: its termination time
+// stays the fixed one whatever a client asks for.
+constexpr const char kRenewStandard[] =
+    ENVELOPE_EVENT LONG_BODY_START
+    "<wsnt:RenewResponse><wsnt:TerminationTime>%s</wsnt:TerminationTime><wsnt:CurrentTime>%s</wsnt:CurrentTime>"
+    "</wsnt:RenewResponse>" LONG_END CRLF;
+constexpr const char kUnsubscribeStandard[] = ENVELOPE_EVENT LONG_BODY_START "<wsnt:UnsubscribeResponse/>" LONG_END CRLF;
+
+// The façade's fixed times in the request's form.
+const char* currenttime(const Request& r) { return cgi::standard(r) ? kCurrentTimeStandard : kCurrentTime; }
+const char* terminationtime(const Request& r) {
+  return cgi::standard(r) ? kTerminationTimeStandard : kTerminationTime;
+}
 
 // A CGI variable, or nullptr when the web server did not set it.
 const char* servervariable(const char* name) {
@@ -67,8 +89,8 @@ Outcome CreatePullPointSubscription(Request& r) {
                       rec.Address, sizeof rec.Address);
   rec.SubscriptionId = kSubscriptionId;
   soapxml::copyfield(rec.SubscriptionIdNamespace, NS_DEVICE_EVENTS);
-  soapxml::copyfield(rec.CurrentTime, kCurrentTime);
-  soapxml::copyfield(rec.TerminationTime, kTerminationTime);
+  soapxml::copyfield(rec.CurrentTime, currenttime(r));
+  soapxml::copyfield(rec.TerminationTime, terminationtime(r));
   soapxml::formatinto(r.response, sizeof r.response, kCreatePullPointSubscriptionResponse,
                       soapxml::fieldstr(rec.Address), soapxml::fieldstr(rec.SubscriptionIdNamespace),
                       int{rec.SubscriptionId}, soapxml::fieldstr(rec.CurrentTime),
@@ -84,11 +106,11 @@ Outcome PullMessages(Request& r) {
   if (cgi::readvalue(r, "MessageLimit") > 0) cgi::storetext(r, rec.MessageLimit);
   KV_PullMessages(&rec);
   // One message, whatever the daemon returned and whatever MessageLimit says.
-  soapxml::copyfield(rec.CurrentTime, kCurrentTime);
-  soapxml::copyfield(rec.TerminationTime, kTerminationTime);
+  soapxml::copyfield(rec.CurrentTime, currenttime(r));
+  soapxml::copyfield(rec.TerminationTime, terminationtime(r));
   soapxml::copyfield(rec.Topic, kTamperingTopic);
   soapxml::copyfield(rec.TopicDialect, WSN_TOPIC_DIALECT_SIMPLE);
-  soapxml::copyfield(rec.UtcTime, kCurrentTime);
+  soapxml::copyfield(rec.UtcTime, currenttime(r));
   soapxml::copyfield(rec.SourceItem1.Name, "app");
   soapxml::copyfield(rec.SourceItem1.Value, "tampering");
   soapxml::copyfield(rec.SourceItem2.Name, "channel");
@@ -107,7 +129,20 @@ Outcome PullMessages(Request& r) {
 
 Outcome SetSynchronizationPoint(Request& r) {
   KV_SetSynchronizationPoint();
-  soapxml::copyfield(r.response, kSetSynchronizationPointResponse);
+  soapxml::copyfield(r.response, cgi::standard(r) ? kSetSynchronizationPointStandard : kSetSynchronizationPointResponse);
+  return Outcome::respond;
+}
+
+Outcome Renew(Request& r) {
+  if (!cgi::standard(r)) return cgi::fallbackanswer(r);
+  soapxml::formatinto(r.response, sizeof r.response, kRenewStandard, kTerminationTimeStandard, kCurrentTimeStandard);
+  return Outcome::respond;
+}
+
+// The one subscription outlives every Unsubscribe: the next pull still finds it.
+Outcome Unsubscribe(Request& r) {
+  if (!cgi::standard(r)) return cgi::fallbackanswer(r);
+  soapxml::copyfield(r.response, kUnsubscribeStandard);
   return Outcome::respond;
 }
 
