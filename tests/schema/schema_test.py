@@ -12,7 +12,7 @@ A fault must be a valid SOAP 1.2 fault with the status its code calls for;
 it fails the operation all the same, since every request here is one the
 camera can carry out.  Before any request runs, the table is checked
 against the operation table of the source: every handled operation (and
-every namespace route to a handler of its own) needs a request.
+every handler a namespace route leads to) needs a request.
 
 Prints one line per request, and what failed.  Exit 0 when every answer
 validates, 1 otherwise, 77 (skipped) when the schema folder is absent.
@@ -64,9 +64,11 @@ def handled(source):
     macros = dict(re.findall(r'#define (NS_\w+) NS_ONVIF_ROOT "([^"]+)"',
                              open(os.path.join(source, 'soapxml/namespaces.h'), encoding='utf-8').read()))
     routing = open(os.path.join(source, 'cgi/routing.cpp'), encoding='utf-8').read()
-    routes = [(name, 'http://www.onvif.org' + macros[ns])
-              for name, ns, handler in re.findall(r'\{"(\w+)",\s*(NS_\w+),\s*([\w:]+)\}', routing)
-              if handler != 'nullptr']
+    # Each handler a route leads to, with the namespaces that reach it.
+    routes = {}
+    for name, ns, handler in re.findall(r'\{"(\w+)",\s*(NS_\w+),\s*([\w:]+)\}', routing):
+        if handler != 'nullptr':
+            routes.setdefault((name, handler), set()).add('http://www.onvif.org' + macros[ns])
     return names, routes
 
 
@@ -123,8 +125,8 @@ def main():
     table = requests(os.path.join(HERE, 'requests.txt'))
     names, routes = handled(args.source)
     missing = [n for n in names if not any(op == n for _, _, op, _, _ in table)]
-    missing += [f'{n} bound to {ns}' for n, ns in routes
-                if not any(op == n and NS[p] == ns.replace('/ver10/imaging/', '/ver20/imaging/') for _, p, op, _, _ in table)]
+    missing += [f'{n} bound to {" or ".join(sorted(nss))} ({handler})' for (n, handler), nss in routes.items()
+                if not any(op == n and NS[p] in nss for _, p, op, _, _ in table)]
     if missing:
         print('schema: requests.txt has no request for: ' + ', '.join(missing))
         return 1
