@@ -190,7 +190,7 @@ test(`onvif (npm): Cam, ${FORM} form`, async (t) => {
     }
   });
 
-  await t.test('PTZ in the standard form: presets by token and name, the head\'s position, moves', { skip: !STANDARD && 'standard form only' }, async () => {
+  await t.test('PTZ in the standard form: the PTZ address, presets by name and token', { skip: !STANDARD && 'standard form only' }, async () => {
     const profileToken = expectedProfiles[0].token;
     // The capabilities name the PTZ service, at the served address.
     assert.ok(cam.uri.ptz, 'the Cam has a PTZ address');
@@ -199,7 +199,11 @@ test(`onvif (npm): Cam, ${FORM} form`, async (t) => {
     assert.ok(pr.ok, pr.error && pr.error.message);
     // The Cam keys its map by preset name, with the token as the value.
     assert.deepEqual(pr.value, Object.fromEntries(S.ptz.presets.map((p) => [p.PresetName, p.PresetToken])));
+  });
 
+  await t.test('PTZ in the standard form: the head\'s position, before and after moves', { skip: !STANDARD && 'standard form only' }, async () => {
+    const profileToken = expectedProfiles[0].token;
+    assert.ok(cam.uri.ptz, 'the Cam has a PTZ address');
     const stored = () => {
       const p = state().ptz.status.Position;
       return [pick(p, 'PanTilt.x'), pick(p, 'PanTilt.y'), pick(p, 'Zoom.x')];
