@@ -11,6 +11,7 @@ MODE       ?= cgi
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 DIST_ARM   ?= $(BUILD_ARM)/onvif-camera-arm.tar.gz
+FORM       ?= specified
 ARM_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
 
 .PHONY: all build arm install install-arm dist-arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench deps clean run
@@ -102,10 +103,11 @@ bench: deps build arm
 	bench/run
 
 # The local camera stack in the foreground: configd and lighttpd with the CGI
-# on http://127.0.0.1:$(PORT)/onvif/device_service.  Ctrl-C stops it.
-# MODE=fastcgi serves it through mod_fastcgi.
+# on http://127.0.0.1:$(PORT)/onvif/device_service, in the answer form FORM
+# (specified or standard).  MODE=fastcgi serves it through mod_fastcgi.
+# Ctrl-C stops it.
 run:
-	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) scripts/run.sh
+	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) FORM=$(FORM) scripts/run.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM) $(BUILD_FUZZ)

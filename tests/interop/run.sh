@@ -7,7 +7,8 @@
 # the build tree (the npm packages are installed there with `npm ci` from
 # the committed lock file).  Under the daemon-port lock it starts configd on
 # 127.0.0.1:7654 with a fresh state file, lighttpd on a free loopback port
-# serving the CGI at /onvif/device_service, and then runs the clients.
+# serving the CGI at /onvif/device_service, and then runs the clients; once
+# for each answer form (ONVIF_FORM specified, then standard).
 # Exit 77 (a skipped test) when configd is not built, with a message.
 set -uo pipefail
 
@@ -68,51 +69,68 @@ waitport() {  # host port seconds
     })();' "$1" "$2" "$3"
 }
 
-# The web server, on a free loopback port, serving the CGI.
+# One stack per answer form: the web server, on a free loopback port,
+# serving the CGI with ONVIF_FORM set by mod_setenv, and the configuration
+# daemon with a fresh state file, naming the web server's loopback address
+# in the service addresses it reports.  The clients run against each.
 mkdir -p "$run/www/onvif"
 ln -s "$bindir/device_service" "$run/www/onvif/device_service"
-port=$(freeport)
 # MODE (third argument): cgi, a process per request, or fastcgi, one
 # responder process started by mod_fastcgi.
 if [ "${mode:-cgi}" = fastcgi ]; then
-  endpoint="server.modules = ( \"mod_fastcgi\" )
+  endpoint="server.modules += ( \"mod_fastcgi\" )
 fastcgi.server = ( \"/onvif/device_service\" => (( \"socket\" => \"$run/fcgi.socket\",
   \"bin-path\" => \"$bindir/device_service\", \"max-procs\" => 1, \"check-local\" => \"disable\" )) )"
 else
-  endpoint="server.modules = ( \"mod_cgi\" )
+  endpoint="server.modules += ( \"mod_cgi\" )
 cgi.assign = ( \"/device_service\" => \"\" )"
 fi
-cat >"$run/lighttpd.conf" <<EOF
+export NODE_PATH="$npmdir/node_modules"
+status=0
+for form in specified standard; do
+  dir="$run/$form"
+  mkdir -p "$dir"
+  port=$(freeport)
+  cat >"$dir/lighttpd.conf" <<EOF
 server.document-root = "$run/www"
 server.bind = "127.0.0.1"
 server.port = $port
-server.pid-file = "$run/lighttpd.pid"
-server.errorlog = "$run/lighttpd-error.log"
+server.pid-file = "$dir/lighttpd.pid"
+server.errorlog = "$dir/lighttpd-error.log"
+server.modules = ( "mod_setenv" )
+setenv.add-environment = ( "ONVIF_FORM" => "$form" )
 $endpoint
 EOF
-lighttpd -D -f "$run/lighttpd.conf" &
-pids+=($!)
-waitport 127.0.0.1 "$port" 10 || { cat "$run/lighttpd-error.log" >&2; die "lighttpd did not listen on 127.0.0.1:$port"; }
+  lighttpd -D -f "$dir/lighttpd.conf" &
+  lighttpd_pid=$!
+  pids+=("$lighttpd_pid")
+  waitport 127.0.0.1 "$port" 10 || { cat "$dir/lighttpd-error.log" >&2; die "lighttpd did not listen on 127.0.0.1:$port"; }
 
-# The configuration daemon with a fresh state file, naming the web server's
-# loopback address in the service addresses it reports.
-state="$run/state.json"
-"$bindir/configd" --listen 127.0.0.1:7654 --state "$state" --advertise "127.0.0.1:$port" --quiet \
-  >"$run/configd.log" 2>&1 &
-pids+=($!)
-waitport 127.0.0.1 7654 10 || { cat "$run/configd.log" >&2; die "configd did not listen on 127.0.0.1:7654"; }
-for _ in $(seq 100); do [ -s "$state" ] && break; sleep 0.05; done
-[ -s "$state" ] || die "configd wrote no state file"
+  state="$dir/state.json"
+  "$bindir/configd" --listen 127.0.0.1:7654 --state "$state" --advertise "127.0.0.1:$port" --quiet \
+    >"$dir/configd.log" 2>&1 &
+  configd_pid=$!
+  pids+=("$configd_pid")
+  waitport 127.0.0.1 7654 10 || { cat "$dir/configd.log" >&2; die "configd did not listen on 127.0.0.1:7654"; }
+  for _ in $(seq 100); do [ -s "$state" ] && break; sleep 0.05; done
+  [ -s "$state" ] || die "configd wrote no state file"
 
-echo "interop: stack up: lighttpd 127.0.0.1:$port, configd 127.0.0.1:7654, state $state"
-export NODE_PATH="$npmdir/node_modules"
-status=0
-INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" INTEROP_STATE="$state" INTEROP_PORT="$port" \
-  timeout 300 node --test-reporter=tap "$here/clients.test.js" || status=$?
-INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" \
-  timeout 60 node --test-reporter=tap "$here/http.test.js" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
-  echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-error.log"
-fi
+  echo "interop: stack up, form $form: lighttpd 127.0.0.1:$port, configd 127.0.0.1:7654, state $state"
+  formstatus=0
+  INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" INTEROP_STATE="$state" INTEROP_PORT="$port" \
+    INTEROP_FORM="$form" timeout 300 node --test-reporter=tap "$here/clients.test.js" || formstatus=$?
+  if [ "$form" = specified ]; then
+    INTEROP_BASE="http://127.0.0.1:$port/onvif/device_service" \
+      timeout 60 node --test-reporter=tap "$here/http.test.js" || formstatus=$?
+  fi
+  if [ "$formstatus" -ne 0 ]; then
+    echo "interop: the clients failed against the $form form"
+    echo "---- configd log (tail)"; tail -n 40 "$dir/configd.log"
+    echo "---- lighttpd error log (tail)"; tail -n 20 "$dir/lighttpd-error.log"
+    status=$formstatus
+  fi
+  # The next stack needs the daemon port.
+  kill "$lighttpd_pid" "$configd_pid" 2>/dev/null
+  wait "$lighttpd_pid" "$configd_pid" 2>/dev/null
+done
 exit "$status"
