@@ -57,7 +57,10 @@ def handled(source):
     """Names of the handled operations, and the (name, namespace) routes
     that lead to a handler of their own."""
     ops = open(os.path.join(source, 'cgi/operations.cpp'), encoding='utf-8').read()
-    table = re.findall(r'^\s*\{"(\w+)",\s*([\w:]+)\},', ops, re.M)
+    # The operation table's rows; the access-class table beside it has
+    # rows of the same shape, with an AccessClass as second member.
+    table = [(name, handler) for name, handler in re.findall(r'^\s*\{"(\w+)",\s*([\w:]+)\},', ops, re.M)
+             if not handler.startswith('AccessClass::')]
     if len(table) < 100:
         sys.exit('cgi/operations.cpp: the operation table was not found')
     names = [name for name, handler in table if handler not in NOT_HANDLED]
