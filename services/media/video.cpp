@@ -40,8 +40,9 @@ constexpr const char kGetVideoSourcesResponse[] =
 
 // The standard form: the token as the source's one attribute, the imaging
 // settings as the schema's ImagingSettings (the exposure window's edges as
-// attributes).  A group whose required mode is empty is left out, so is an
-// empty IrCutFilter; the daemon keeps no far focus limit, which goes out 0.
+// attributes).  A group whose required enumeration is empty (its mode, the
+// exposure priority) is left out, so is an empty IrCutFilter; the daemon
+// keeps no far focus limit, which goes out 0.
 constexpr const char kGetVideoSourcesStandardStart[] =
     ENVELOPE_TRT_TT SOAP_BODY_START
     "<trt:GetVideoSourcesResponse><trt:VideoSources token=\"%s\">"
