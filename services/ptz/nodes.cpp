@@ -305,6 +305,11 @@ Outcome SetConfiguration(Request& r) {
                        kNoSuchConfiguration);
   cgi::storetext(r, c.ForcePersistence);
   readtext(r, "ConfigurationEntity", nullptr, c.token);
+  // The schema names the configuration by its token attribute.
+  if (cgi::standard(r) && c.token[0] == 0 &&
+      soapxml::getxmlattribute(r.text, nullptr, "PTZConfiguration", "token", r.valuebuf,
+                               static_cast<int>(sizeof r.valuebuf)) > 0)
+    cgi::storetext(r, c.token);
   readtext(r, "NodeToken", nullptr, c.NodeToken);
   readtext(r, "DefaultAbsolutePantTiltPositionSpace", nullptr, c.DefaultAbsolutePantTiltPositionSpace);
   readtext(r, "DefaultAbsoluteZoomPositionSpace", nullptr, c.DefaultAbsoluteZoomPositionSpace);

@@ -33,7 +33,10 @@ import onvifschema  # noqa: E402
 from onvifschema import NS  # noqa: E402
 
 DEFAULT_FAULT = "Temporary don't support!"
-NOT_HANDLED = {'cgi::respondatonce', 'cgi::failunspecific'}
+NOT_HANDLED = {'cgi::respondatonce', 'cgi::failunspecific',
+               # the user operations answer only with authentication on,
+               # and the default fault otherwise
+               'device::GetUsers', 'device::CreateUsers', 'device::DeleteUsers', 'device::SetUser'}
 FAULT_STATUS = {'Sender': 400, 'Receiver': 500}
 
 
