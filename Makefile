@@ -11,6 +11,7 @@ MODE       ?= cgi
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 DIST_ARM   ?= $(BUILD_ARM)/onvif-camera-arm.tar.gz
+FORM       ?= specified
 ARM_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
 
 .PHONY: all build arm install install-arm dist-arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench load deps clean run
@@ -107,12 +108,12 @@ load: deps build
 	BUILD=$(BUILD) bench/load
 
 # The local camera stack in the foreground: configd and lighttpd with the CGI
-# on http://127.0.0.1:$(PORT)/onvif/device_service.  Ctrl-C stops it.
-# MODE=fastcgi serves it through mod_fastcgi; USERS=name:password[,...]
-# switches authentication on with those Administrators (a credentials file
-# under run/).
+# on http://127.0.0.1:$(PORT)/onvif/device_service, in the answer form FORM
+# (specified or standard).  Ctrl-C stops it.  MODE=fastcgi serves it
+# through mod_fastcgi; USERS=name:password[,...] switches authentication on
+# with those Administrators (a credentials file under run/).
 run:
-	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) USERS='$(USERS)' scripts/run.sh
+	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) FORM=$(FORM) USERS='$(USERS)' scripts/run.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM) $(BUILD_FUZZ)

@@ -402,7 +402,7 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     case kv::SetNetworkInterfaces.code: {
       const auto r = take<ONVIF_NETWORK_INTERFACE_S>(p);
       const std::string token = text(r.token);
-      if (token.empty()) return refused("empty interface token, nothing changed");
+      if (token.empty()) return unchanged("empty interface token, nothing changed");
       auto* i = bytoken(s.networkInterfaces, token);
       if (i == nullptr) return refused("no interface " + inquotes(token) + ", nothing changed");
       *i = normalized(r);

@@ -6,6 +6,7 @@
 # Ctrl-C stops all three.
 # MODE=cgi (the default) starts the CGI for every request; MODE=fastcgi
 # serves it through mod_fastcgi, one process answering request after request.
+# FORM=standard serves the standard answer form (ONVIF_FORM).
 #
 # Installs what is missing (scripts/deps.sh), builds, and keeps everything
 # it writes under run/ (git-ignored): the camera's state in
@@ -20,6 +21,11 @@ MODE=${MODE:-cgi}
 case "$MODE" in
   cgi | fastcgi) ;;
   *) echo "MODE is cgi or fastcgi, not '$MODE'" >&2; exit 2 ;;
+esac
+FORM=${FORM:-specified}
+case "$FORM" in
+  specified | standard) ;;
+  *) echo "FORM is specified or standard, not '$FORM'" >&2; exit 2 ;;
 esac
 case "$PORT" in
   '' | *[!0-9]*) echo "PORT must be a number, not '$PORT'" >&2; exit 2 ;;
@@ -46,6 +52,7 @@ sed -e "s|@BIND@|127.0.0.1|g" \
     -e "s|@ENDPOINT@|$endpoint_conf|g" \
     -e "s|@DOCROOT@|$rundir/www|g" \
     -e "s|@ERRORLOG@|$rundir/lighttpd/error.log|g" \
+    -e "s|@FORM@|$FORM|g" \
     deploy/lighttpd.conf.in >"$conf"
 # USERS=name:password[,...]: authentication on, with these Administrators in
 # run/auth/users (mode 0600) and the replay cache in run/auth/replay.
@@ -70,8 +77,7 @@ if [ -n "${USERS:-}" ]; then
 
 # Authentication (make run USERS=...): the credentials file and the replay
 # cache, handed to the CGI in its environment.
-server.modules += ("mod_setenv")
-setenv.add-environment = (
+setenv.add-environment += (
   "ONVIF_USERS" => "$users",
   "ONVIF_REPLAY_CACHE" => "$rundir/auth/replay",
 )
@@ -129,6 +135,7 @@ cat <<INFO
 The camera is up ($MODE mode).
   endpoint    $endpoint
   discovery   discoveryd answers WS-Discovery probes on lo (239.255.255.250:3702)
+  form        $FORM (FORM=standard make run for the other)
   state file  run/state/camera.json (edit it while stopped; Ctrl-C stops)
   users       $userinfo
 

@@ -34,15 +34,6 @@ inline constexpr std::size_t kXmlMaxName = 255;
 int getxmlvalue(const char* text, const char* path, const char* name, char* value, int capacity);
 
 // An attribute of an element's start tag, the element possibly self-closing
-// (<tt:PanTilt x="0.5" y="-1"/>): the path narrows the search as for
-// getxmlvalue (its elements must have closing tags), then the first start tag
-// of element in what is left is searched for the attribute name (unprefixed,
-// in double or single quotes).  Same result codes and value buffer as
-// getxmlvalue.
-int getxmlattribute(const char* text, const char* path, const char* element, const char* name, char* value,
-                    int capacity);
-
-// An attribute of an element's start tag, the element possibly self-closing
 // (<tt:PanTilt x="0.5" y="-1"/>).  Each element of the path ("/A/B/" or
 // nullptr) must have its closing tag and narrows the search; in what is left,
 // the first start tag of element is searched for the attribute name

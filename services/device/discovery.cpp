@@ -88,7 +88,10 @@ Outcome SetDiscoveryMode(Request& r) {
 }
 
 Outcome SetRemoteDiscoveryMode(Request& r) {
-  if (cgi::readvalue(r, "DiscoveryMode") < 1) return Outcome::respond;  // empty answer: default fault
+  // The schema names the value RemoteDiscoveryMode; the standard form reads
+  // that name, then the camera's own.
+  if (!(cgi::standard(r) && cgi::readvalue(r, "RemoteDiscoveryMode") > 0) && cgi::readvalue(r, "DiscoveryMode") < 1)
+    return Outcome::respond;  // empty answer: default fault
   KV_SetRemoteDiscoveryMode(r.valuebuf);
   soapxml::copyfield(r.response, kSetRemoteDiscoveryModeResponse);
   return Outcome::respond;

@@ -1,6 +1,7 @@
 // Audio source, audio source configurations and audio encoder
 // configurations, with their option sets.
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/media.h"
@@ -24,6 +25,12 @@ using soapxml::fieldstr;
 constexpr const char kGetAudioSourcesResponse[] = MEDIA_DOCUMENT(
     "<trt:GetAudioSourcesResponse><tt:AudioSources token=\"%s\"><tt:DeviceEntity>%s</tt:DeviceEntity>"
     "<tt:Channels>%d</tt:Channels></tt:AudioSources></trt:GetAudioSourcesResponse>");
+
+// The standard form: the token is the source's one attribute (the schema
+// has no DeviceEntity element).
+constexpr const char kGetAudioSourcesStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetAudioSourcesResponse><trt:AudioSources token=\"%s\">"
+    "<tt:Channels>%d</tt:Channels></trt:AudioSources></trt:GetAudioSourcesResponse>");
 
 constexpr const char kGetAudioSourceConfigurationsResponse[] =
     MEDIA_DOCUMENT("<trt:GetAudioSourceConfigurationsResponse>%-s</trt:GetAudioSourceConfigurationsResponse>");
@@ -50,6 +57,43 @@ constexpr const char kGetAudioEncoderConfigurationOptionsResponse[] = MEDIA_DOCU
     "<tt:BitrateList>%d</tt:BitrateList><tt:SampleRateList>%d</tt:SampleRateList></tt:Options></tt:Options>"
     "</trt:GetAudioEncoderConfigurationOptionsResponse>");
 
+// The standard form's lists and single answers (%s: the entries) and
+// options.  An empty encoding in the options leaves out the one option.
+constexpr const char kGetAudioSourceConfigurationsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetAudioSourceConfigurationsResponse>%-s</trt:GetAudioSourceConfigurationsResponse>");
+constexpr const char kGetAudioEncoderConfigurationsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetAudioEncoderConfigurationsResponse>%-s</trt:GetAudioEncoderConfigurationsResponse>");
+constexpr const char kGetAudioSourceConfigurationStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetAudioSourceConfigurationResponse>%-s</trt:GetAudioSourceConfigurationResponse>");
+constexpr const char kGetCompatibleAudioSourceConfigurationsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetCompatibleAudioSourceConfigurationsResponse>%-s</trt:GetCompatibleAudioSourceConfigurationsResponse>");
+constexpr const char kGetAudioEncoderConfigurationStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetAudioEncoderConfigurationResponse>%-s</trt:GetAudioEncoderConfigurationResponse>");
+constexpr const char kGetCompatibleAudioEncoderConfigurationsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetCompatibleAudioEncoderConfigurationsResponse>%-s</trt:GetCompatibleAudioEncoderConfigurationsResponse>");
+constexpr const char kGetAudioSourceConfigurationOptionsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetAudioSourceConfigurationOptionsResponse><trt:Options>"
+    "<tt:InputTokensAvailable>%s</tt:InputTokensAvailable></trt:Options></trt:GetAudioSourceConfigurationOptionsResponse>");
+constexpr const char kGetAudioEncoderConfigurationOptionsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetAudioEncoderConfigurationOptionsResponse><trt:Options>%-s</trt:Options>"
+    "</trt:GetAudioEncoderConfigurationOptionsResponse>");
+constexpr const char kAudioEncoderOptionStandard[] =
+    "<tt:Options><tt:Encoding>%s</tt:Encoding><tt:BitrateList><tt:Items>%d</tt:Items></tt:BitrateList>"
+    "<tt:SampleRateList><tt:Items>%d</tt:Items></tt:SampleRateList></tt:Options>";
+
+bool printasclisted(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c) {
+  return printascstandard(w, c, kConfigurationsElement);
+}
+bool printascsingle(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c) {
+  return printascstandard(w, c, kConfigurationElement);
+}
+bool printaeclisted(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c) {
+  return printaecstandard(w, c, kConfigurationsElement);
+}
+bool printaecsingle(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c) {
+  return printaecstandard(w, c, kConfigurationElement);
+}
+
 constexpr const char kNoAudioSourceConfigurationDetail[] = "No such AudioSourceConfiguration on the NVT.";
 constexpr const char kNoCompatibleAudioSourceConfigurationDetail[] =
     "No such CompatibleAudioSourceConfigurations on the NVT.";
@@ -59,17 +103,23 @@ constexpr const char kNoCompatibleAudioEncoderConfigurationDetail[] =
 
 // A single lookup: the named token (if any) with index 0; an empty token in
 // the reply is the operation's fault, else one fragment in the document.
-template <typename Rec, std::size_t N>
+// The standard form prints with `printstandard` into `standard`.
+template <typename Rec, std::size_t N, std::size_t M>
 Outcome lookup(Request& r, const char* tokenname, int (*call)(Rec*), bool (*print)(soapxml::Writer&, Rec&),
-               const char* notfound, const char (&tmpl)[N]) {
+               const char* notfound, const char (&tmpl)[N], bool (*printstandard)(soapxml::Writer&, Rec&),
+               const char (&standard)[M]) {
   Rec rec{};
   readtext(r, tokenname, rec.token);
   r.work[0] = 0;
   call(&rec);
   if (rec.token[0] == 0) return failnoentity(r, notfound);
   soapxml::Writer fragment(r.work);
-  if (!print(fragment, rec)) r.work[0] = 0;
-  soapxml::formatinto(r.response, sizeof r.response, tmpl, r.work);
+  const bool isstandard = cgi::standard(r);
+  if (!(isstandard ? printstandard : print)(fragment, rec)) r.work[0] = 0;
+  if (isstandard)
+    soapxml::formatinto(r.response, sizeof r.response, standard, r.work);
+  else
+    soapxml::formatinto(r.response, sizeof r.response, tmpl, r.work);
   return Outcome::respond;
 }
 
@@ -80,40 +130,55 @@ Outcome GetAudioSources(Request& r) {
   KV_GetAudioSources(&s);
   const int channels = s.Channels;
   const char* token = fieldstr(s.token);
-  soapxml::formatinto(r.response, sizeof r.response, kGetAudioSourcesResponse, token, token, channels);
+  if (cgi::standard(r))
+    soapxml::formatinto(r.response, sizeof r.response, kGetAudioSourcesStandard, token, channels);
+  else
+    soapxml::formatinto(r.response, sizeof r.response, kGetAudioSourcesResponse, token, token, channels);
   return Outcome::respond;
 }
 
 Outcome GetAudioSourceConfigurations(Request& r) {
-  respondwithlist<ONVIF_AUDIO_SOURCE_CONFIGURATION_S>(r, kGetAudioSourceConfigurationsResponse,
-                                                      KV_GetAudioSourceConfiguration, printasc);
+  if (cgi::standard(r))
+    respondwithlist<ONVIF_AUDIO_SOURCE_CONFIGURATION_S>(r, kGetAudioSourceConfigurationsStandard,
+                                                        KV_GetAudioSourceConfiguration, printasclisted);
+  else
+    respondwithlist<ONVIF_AUDIO_SOURCE_CONFIGURATION_S>(r, kGetAudioSourceConfigurationsResponse,
+                                                        KV_GetAudioSourceConfiguration, printasc);
   return Outcome::respond;
 }
 
 Outcome GetAudioEncoderConfigurations(Request& r) {
-  respondwithlist<ONVIF_AUDIO_ENCODER_CONFIGURATION_S>(r, kGetAudioEncoderConfigurationsResponse,
-                                                       KV_GetAudioEncoderConfiguration, printaec);
+  if (cgi::standard(r))
+    respondwithlist<ONVIF_AUDIO_ENCODER_CONFIGURATION_S>(r, kGetAudioEncoderConfigurationsStandard,
+                                                         KV_GetAudioEncoderConfiguration, printaeclisted);
+  else
+    respondwithlist<ONVIF_AUDIO_ENCODER_CONFIGURATION_S>(r, kGetAudioEncoderConfigurationsResponse,
+                                                         KV_GetAudioEncoderConfiguration, printaec);
   return Outcome::respond;
 }
 
 Outcome GetAudioSourceConfiguration(Request& r) {
   return lookup(r, "ConfigurationToken", KV_GetAudioSourceConfiguration, printasc,
-                kNoAudioSourceConfigurationDetail, kGetAudioSourceConfigurationResponse);
+                kNoAudioSourceConfigurationDetail, kGetAudioSourceConfigurationResponse, printascsingle,
+                kGetAudioSourceConfigurationStandard);
 }
 
 Outcome GetCompatibleAudioSourceConfigurations(Request& r) {
   return lookup(r, "ProfileToken", KV_GetAudioSourceConfiguration, printasc,
-                kNoCompatibleAudioSourceConfigurationDetail, kGetCompatibleAudioSourceConfigurationsResponse);
+                kNoCompatibleAudioSourceConfigurationDetail, kGetCompatibleAudioSourceConfigurationsResponse,
+                printasclisted, kGetCompatibleAudioSourceConfigurationsStandard);
 }
 
 Outcome GetAudioEncoderConfiguration(Request& r) {
   return lookup(r, "ConfigurationToken", KV_GetAudioEncoderConfiguration, printaec,
-                kNoAudioEncoderConfigurationDetail, kGetAudioEncoderConfigurationResponse);
+                kNoAudioEncoderConfigurationDetail, kGetAudioEncoderConfigurationResponse, printaecsingle,
+                kGetAudioEncoderConfigurationStandard);
 }
 
 Outcome GetCompatibleAudioEncoderConfigurations(Request& r) {
   return lookup(r, "ReferenceToken", KV_GetAudioEncoderConfiguration, printaec,
-                kNoCompatibleAudioEncoderConfigurationDetail, kGetCompatibleAudioEncoderConfigurationsResponse);
+                kNoCompatibleAudioEncoderConfigurationDetail, kGetCompatibleAudioEncoderConfigurationsResponse,
+                printaeclisted, kGetCompatibleAudioEncoderConfigurationsStandard);
 }
 
 Outcome SetAudioSourceConfiguration(Request& r) {
@@ -154,7 +219,9 @@ Outcome GetAudioSourceConfigurationOptions(Request& r) {
   readtext(r, "ConfigurationToken", o.ConfigurationToken);
   readtext(r, "ProfileToken", o.ProfileToken);
   KV_GetAudioSourceConfigurationOptions(&o);
-  soapxml::formatinto(r.response, sizeof r.response, kGetAudioSourceConfigurationOptionsResponse,
+  soapxml::formatinto(r.response, sizeof r.response,
+                      cgi::standard(r) ? kGetAudioSourceConfigurationOptionsStandard
+                                       : kGetAudioSourceConfigurationOptionsResponse,
                       fieldstr(o.InputTokensAvailable));
   return Outcome::respond;
 }
@@ -165,6 +232,14 @@ Outcome GetAudioEncoderConfigurationOptions(Request& r) {
   readtext(r, "ProfileToken", o.ProfileToken);
   KV_GetAudioEncoderConfigurationOptions(&o);
   const int bitrate = o.BitrateList, samplerate = o.SampleRateList;
+  if (cgi::standard(r)) {
+    const char* encoding = fieldstr(o.Encoding);
+    r.work[0] = 0;
+    if (*encoding != 0) soapxml::formatinto(r.work, sizeof r.work, kAudioEncoderOptionStandard, encoding, bitrate,
+                                            samplerate);
+    soapxml::formatinto(r.response, sizeof r.response, kGetAudioEncoderConfigurationOptionsStandard, r.work);
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetAudioEncoderConfigurationOptionsResponse,
                       fieldstr(o.Encoding), bitrate, samplerate);
   return Outcome::respond;

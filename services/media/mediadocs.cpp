@@ -33,7 +33,90 @@ constexpr const char kAec[] =
     "<tt:Encoding>%s</tt:Encoding><tt:Bitrate>%d</tt:Bitrate><tt:SampleRate>%d</tt:SampleRate>" MEDIA_MULTICAST
     "<tt:SessionTimeout>%s</tt:SessionTimeout></tt:AudioEncoderConfiguration>";
 
+// The standard form.
+constexpr const char kVscStandard[] =
+    "<%-s token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount><tt:SourceToken>%s</tt:SourceToken>"
+    "<tt:Bounds x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\"/></%-s>";
+constexpr const char kAscStandard[] =
+    "<%-s token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"
+    "<tt:SourceToken>%s</tt:SourceToken></%-s>";
+constexpr const char kVecStandardStart[] =
+    "<%-s token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount><tt:Encoding>%s</tt:Encoding>"
+    "<tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height></tt:Resolution>"
+    "<tt:Quality>%d</tt:Quality><tt:RateControl><tt:FrameRateLimit>%d</tt:FrameRateLimit>"
+    "<tt:EncodingInterval>%d</tt:EncodingInterval><tt:BitrateLimit>%d</tt:BitrateLimit></tt:RateControl>";
+constexpr const char kMpeg4Standard[] =
+    "<tt:MPEG4><tt:GovLength>%d</tt:GovLength><tt:Mpeg4Profile>%s</tt:Mpeg4Profile></tt:MPEG4>";
+constexpr const char kH264Standard[] =
+    "<tt:H264><tt:GovLength>%d</tt:GovLength><tt:H264Profile>%s</tt:H264Profile></tt:H264>";
+constexpr const char kAecStandardStart[] =
+    "<%-s token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount><tt:Encoding>%s</tt:Encoding>"
+    "<tt:Bitrate>%d</tt:Bitrate><tt:SampleRate>%d</tt:SampleRate>";
+constexpr const char kMulticastStandardEnd[] =
+    "<tt:Multicast><tt:Address><tt:Type>%s</tt:Type><tt:IPv4Address>%s</tt:IPv4Address>"
+    "<tt:IPv6Address>%s</tt:IPv6Address></tt:Address><tt:Port>%d</tt:Port><tt:TTL>%s</tt:TTL>"
+    "<tt:AutoStart>%s</tt:AutoStart></tt:Multicast><tt:SessionTimeout>%s</tt:SessionTimeout></%-s>";
+
+constexpr const char kNeutralVideoEncoding[] = "JPEG";
+constexpr const char kNeutralAudioEncoding[] = "G711";
+constexpr const char kNeutralAddressType[] = "IPv4";
+constexpr const char kNeutralTtl[] = "0";
+constexpr const char kNeutralDuration[] = "PT0S";
+
+// The text of a field, or `neutral` when it is empty.
+template <std::size_t N>
+const char* ornone(char (&field)[N], const char* neutral) {
+  const char* text = fieldstr(field);
+  return *text != 0 ? text : neutral;
+}
+
+// The multicast group and the session timeout, which end both encoder
+// configurations, and the configuration's end tag.
+template <typename Rec>
+bool multicastend(soapxml::Writer& w, Rec& c, const char* element) {
+  const int port = c.Multicast.Port;
+  return w.printf(kMulticastStandardEnd, ornone(c.Multicast.Address.Type, kNeutralAddressType),
+                  fieldstr(c.Multicast.Address.IPv4Address), fieldstr(c.Multicast.Address.IPv6Address), port,
+                  ornone(c.Multicast.TTL, kNeutralTtl), c.Multicast.AutoStart != 0 ? "true" : "false",
+                  ornone(c.SessionTimeout, kNeutralDuration), element);
+}
+
 }  // namespace
+
+bool printvscstandard(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c, const char* element) {
+  const int usecount = c.UseCount;
+  const int x = c.Bounds.x, y = c.Bounds.y, width = c.Bounds.width, height = c.Bounds.height;
+  return w.printf(kVscStandard, element, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken), x,
+                  y, width, height, element);
+}
+
+bool printascstandard(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c, const char* element) {
+  const int usecount = c.UseCount;
+  return w.printf(kAscStandard, element, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken),
+                  element);
+}
+
+bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, const char* element) {
+  const int usecount = c.UseCount;
+  const int width = c.Resolution.Width, height = c.Resolution.Height, quality = c.Quality;
+  const int framerate = c.RateControl.FrameRateLimit, interval = c.RateControl.EncodingInterval,
+            bitrate = c.RateControl.BitrateLimit;
+  const int mpeg4gov = c.MPEG4.GovLength, h264gov = c.H264.GovLength;
+  const char* mpeg4 = fieldstr(c.MPEG4.Mpeg4Profile);
+  const char* h264 = fieldstr(c.H264.H264Profile);
+  return w.printf(kVecStandardStart, element, fieldstr(c.token), fieldstr(c.Name), usecount,
+                  ornone(c.Encoding, kNeutralVideoEncoding), width, height, quality, framerate, interval,
+                  bitrate) &&
+         (*mpeg4 == 0 || w.printf(kMpeg4Standard, mpeg4gov, mpeg4)) &&
+         (*h264 == 0 || w.printf(kH264Standard, h264gov, h264)) && multicastend(w, c, element);
+}
+
+bool printaecstandard(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c, const char* element) {
+  const int usecount = c.UseCount, bitrate = c.Bitrate, samplerate = c.SampleRate;
+  return w.printf(kAecStandardStart, element, fieldstr(c.token), fieldstr(c.Name), usecount,
+                  ornone(c.Encoding, kNeutralAudioEncoding), bitrate, samplerate) &&
+         multicastend(w, c, element);
+}
 
 bool printvsc(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c, VscElement element) {
   const int usecount = c.UseCount;

@@ -58,6 +58,8 @@ int readnumber(cgi::Request& r, const char* name, const char* path = nullptr);
 // response element is empty.
 #define MEDIA_DOCUMENT(content) ENVELOPE_MEDIA SOAP_BODY_START content SOAP_END CRLF
 #define MEDIA_EMPTY(element) MEDIA_DOCUMENT("<" element "></" element ">")
+// The standard form's media document: trt and tt only.
+#define MEDIA_STANDARD_DOCUMENT(content) ENVELOPE_TRT_TT SOAP_BODY_START content SOAP_END CRLF
 
 // ---- fragments -------------------------------------------------------------------
 
@@ -93,12 +95,29 @@ bool printasc(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c);
 bool printvec(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, VecElement element);
 bool printaec(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c);
 
+// The standard form's configurations, as the schema has them, in the element
+// named `element`: a tt: element in a profile, trt:Configurations in a list,
+// trt:Configuration in a single answer.  Values the schema cannot hold:
+// an empty Mpeg4Profile or H264Profile leaves out its group; an empty
+// encoding is JPEG (video) or G711 (audio), the codecs every device has; an
+// empty multicast address type is IPv4, an empty TTL 0 and an empty session
+// timeout PT0S.
+inline constexpr const char kConfigurationsElement[] = "trt:Configurations";
+inline constexpr const char kConfigurationElement[] = "trt:Configuration";
+bool printvscstandard(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c, const char* element);
+bool printascstandard(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c, const char* element);
+bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, const char* element);
+bool printaecstandard(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c, const char* element);
+
 // ---- profiles -------------------------------------------------------------------
 
 // The single-profile document of `profile` in the response buffer, its
 // response and profile elements renamed to `opening` ("<trt:XResponse><trt:Profile")
 // and `closing` ("</trt:Profile></trt:XResponse>").
-void renderprofile(cgi::Request& r, ONVIF_PROFILES_S& profile, const char* opening, const char* closing);
+// In the standard form the response element is `response`
+// ("trt:XResponse") around one trt:Profile.
+void renderprofile(cgi::Request& r, ONVIF_PROFILES_S& profile, const char* opening, const char* closing,
+                   const char* response);
 
 // ---- lists ------------------------------------------------------------------------
 

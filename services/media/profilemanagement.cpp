@@ -85,7 +85,8 @@ Outcome CreateProfile(Request& r) {
   if (!readtext(r, "Token", profile.token)) return failmissingtoken(r);
   profile.index = 3;
   KV_CreateProfile(&profile);
-  renderprofile(r, profile, "<trt:CreateProfileResponse><trt:Profile", "</trt:Profile></trt:CreateProfileResponse>");
+  renderprofile(r, profile, "<trt:CreateProfileResponse><trt:Profile", "</trt:Profile></trt:CreateProfileResponse>",
+                "trt:CreateProfileResponse");
   return Outcome::respond;
 }
 

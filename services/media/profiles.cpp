@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/media.h"
@@ -51,6 +52,36 @@ constexpr const char kProfilePtz[] =
     "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"
     "</tt:PTZConfiguration>";
 
+// The standard form: a profile holds the configurations the daemon names
+// (an empty token is none, and is left out), the PTZ configuration too; the
+// PTZ vectors carry their coordinates as attributes, and an empty timeout is
+// left out.
+constexpr const char kProfilesStandardStart[] = ENVELOPE_TRT_TT SOAP_BODY_START "<%-s>";
+constexpr const char kProfilesStandardEnd[] = "</%-s>" SOAP_END CRLF;
+constexpr const char kProfileStandardStart[] = "<%-s token=\"%s\"><tt:Name>%s</tt:Name>";
+constexpr const char kProfileStandardEnd[] = "</%-s>";
+constexpr const char kGetProfilesElement[] = "trt:GetProfilesResponse";
+constexpr const char kProfilesElement[] = "trt:Profiles";
+constexpr const char kProfileElement[] = "trt:Profile";
+constexpr const char kProfilePtzStandardStart[] =
+    "<tt:PTZConfiguration token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"
+    "<tt:NodeToken>%s</tt:NodeToken>"
+    "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"
+    "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"
+    "<tt:DefaultRelativePanTiltTranslationSpace>%s</tt:DefaultRelativePanTiltTranslationSpace>"
+    "<tt:DefaultRelativeZoomTranslationSpace>%s</tt:DefaultRelativeZoomTranslationSpace>"
+    "<tt:DefaultContinuousPanTiltVelocitySpace>%s</tt:DefaultContinuousPanTiltVelocitySpace>"
+    "<tt:DefaultContinuousZoomVelocitySpace>%s</tt:DefaultContinuousZoomVelocitySpace>"
+    "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%d\" y=\"%d\"/><tt:Zoom x=\"%d\"/></tt:DefaultPTZSpeed>";
+constexpr const char kProfilePtzStandardTimeout[] = "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>";
+constexpr const char kProfilePtzStandardEnd[] =
+    "<tt:PanTiltLimits><tt:Range><tt:URI>%s</tt:URI>"
+    "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"
+    "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>"
+    "<tt:ZoomLimits><tt:Range><tt:URI>%s</tt:URI>"
+    "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"
+    "</tt:PTZConfiguration>";
+
 constexpr const char kGetProfileFaultDetail[] = "The media profile does not exist-ProfileToken.";
 constexpr const char kGetProfileNotFoundDetail[] = "The media profile does not exist-KV_GetProfile(%s).";
 
@@ -79,6 +110,39 @@ bool printprofile(soapxml::Writer& w, ONVIF_PROFILES_S& p, bool withptz) {
          w.put(kProfileEnd);
 }
 
+bool printptzstandard(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c) {
+  const int usecount = c.UseCount;
+  const int speedx = c.DefaultPTZSpeed.PanTilt.x, speedy = c.DefaultPTZSpeed.PanTilt.y,
+            zoomx = c.DefaultPTZSpeed.Zoom.x;
+  const int xmin = c.PanTiltLimits.XRange.Min, xmax = c.PanTiltLimits.XRange.Max;
+  const int ymin = c.PanTiltLimits.YRange.Min, ymax = c.PanTiltLimits.YRange.Max;
+  const int zmin = c.ZoomLimits.XRange.Min, zmax = c.ZoomLimits.XRange.Max;
+  const char* timeout = fieldstr(c.DefaultPTZTimeout);
+  return w.printf(kProfilePtzStandardStart, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
+                  fieldstr(c.DefaultAbsolutePantTiltPositionSpace), fieldstr(c.DefaultAbsoluteZoomPositionSpace),
+                  fieldstr(c.DefaultRelativePanTiltTranslationSpace),
+                  fieldstr(c.DefaultRelativeZoomTranslationSpace), fieldstr(c.DefaultContinuousPanTiltVelocitySpace),
+                  fieldstr(c.DefaultContinuousZoomVelocitySpace), speedx, speedy, zoomx) &&
+         (*timeout == 0 || w.printf(kProfilePtzStandardTimeout, timeout)) &&
+         w.printf(kProfilePtzStandardEnd, fieldstr(c.PanTiltLimits.Range.URI), xmin, xmax, ymin, ymax,
+                  fieldstr(c.ZoomLimits.Range.URI), zmin, zmax);
+}
+
+// One profile in the standard form, in the element `element`.
+bool printprofilestandard(soapxml::Writer& w, ONVIF_PROFILES_S& p, const char* element) {
+  return w.printf(kProfileStandardStart, element, fieldstr(p.token), fieldstr(p.Name)) &&
+         (p.VideoSourceConfiguration.token[0] == 0 ||
+          printvscstandard(w, p.VideoSourceConfiguration, "tt:VideoSourceConfiguration")) &&
+         (p.AudioSourceConfiguration.token[0] == 0 ||
+          printascstandard(w, p.AudioSourceConfiguration, "tt:AudioSourceConfiguration")) &&
+         (p.VideoEncoderConfiguration.token[0] == 0 ||
+          printvecstandard(w, p.VideoEncoderConfiguration, "tt:VideoEncoderConfiguration")) &&
+         (p.AudioEncoderConfiguration.token[0] == 0 ||
+          printaecstandard(w, p.AudioEncoderConfiguration, "tt:AudioEncoderConfiguration")) &&
+         (p.PTZConfiguration.token[0] == 0 || printptzstandard(w, p.PTZConfiguration)) &&
+         w.printf(kProfileStandardEnd, element);
+}
+
 // A document that does not fit whole is not sent: the response buffer is
 // emptied, which answers the default fault.
 void finish(Request& r, const soapxml::Writer& w) {
@@ -87,8 +151,16 @@ void finish(Request& r, const soapxml::Writer& w) {
 
 }  // namespace
 
-void renderprofile(Request& r, ONVIF_PROFILES_S& profile, const char* opening, const char* closing) {
+void renderprofile(Request& r, ONVIF_PROFILES_S& profile, const char* opening, const char* closing,
+                   const char* response) {
   r.response[0] = 0;
+  if (cgi::standard(r)) {
+    soapxml::Writer w(r.response);
+    w.printf(kProfilesStandardStart, response) && printprofilestandard(w, profile, kProfileElement) &&
+        w.printf(kProfilesStandardEnd, response);
+    finish(r, w);
+    return;
+  }
   soapxml::Writer w(r.response);
   w.put(kProfilesStart) && printprofile(w, profile, true) && w.put(kProfilesEnd);
   finish(r, w);
@@ -106,7 +178,12 @@ Outcome GetProfiles(Request& r) {
   soapxml::copyfield(r.contenttype, kSoapXmlContentType);
   r.response[0] = 0;
   soapxml::Writer w(r.response);
-  w.put(kProfilesStart) && printprofile(w, first, false) && printprofile(w, second, false) && w.put(kProfilesEnd);
+  if (cgi::standard(r))
+    w.printf(kProfilesStandardStart, kGetProfilesElement) && printprofilestandard(w, first, kProfilesElement) &&
+        printprofilestandard(w, second, kProfilesElement) && w.printf(kProfilesStandardEnd, kGetProfilesElement);
+  else
+    w.put(kProfilesStart) && printprofile(w, first, false) && printprofile(w, second, false) &&
+        w.put(kProfilesEnd);
   finish(r, w);
   return Outcome::respond;
 }
@@ -123,7 +200,8 @@ Outcome GetProfile(Request& r) {
     soapxml::formatinto(detail, sizeof detail, kGetProfileNotFoundDetail, fieldstr(profile.token));
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason, detail);
   }
-  renderprofile(r, profile, "<trt:GetProfileResponse><trt:Profile", "</trt:Profile></trt:GetProfileResponse>");
+  renderprofile(r, profile, "<trt:GetProfileResponse><trt:Profile", "</trt:Profile></trt:GetProfileResponse>",
+                "trt:GetProfileResponse");
   return Outcome::respond;
 }
 

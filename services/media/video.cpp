@@ -1,5 +1,6 @@
 // Video source, video source configurations and video encoder configurations.
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/media.h"
@@ -37,6 +38,38 @@ constexpr const char kGetVideoSourcesResponse[] =
     "<tt:WhiteBalance><tt:Mode>%s</tt:Mode><tt:CrGain>%d</tt:CrGain><tt:CbGain>%d</tt:CbGain></tt:WhiteBalance>"
     "</tt:Imaging></tt:VideoSources></tds:GetVideoSourcesResponse>" SOAP_END CRLF;
 
+// The standard form: the token as the source's one attribute, the imaging
+// settings as the schema's ImagingSettings (the exposure window's edges as
+// attributes).  A group whose required enumeration is empty (its mode, the
+// exposure priority) is left out, so is an empty IrCutFilter; the daemon
+// keeps no far focus limit, which goes out 0.
+constexpr const char kGetVideoSourcesStandardStart[] =
+    ENVELOPE_TRT_TT SOAP_BODY_START
+    "<trt:GetVideoSourcesResponse><trt:VideoSources token=\"%s\">"
+    "<tt:Framerate>%d</tt:Framerate><tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height></tt:Resolution>"
+    "<tt:Imaging>";
+constexpr const char kBacklightStandard[] =
+    "<tt:BacklightCompensation><tt:Mode>%s</tt:Mode><tt:Level>%d</tt:Level></tt:BacklightCompensation>";
+constexpr const char kLevelsStandard[] =
+    "<tt:Brightness>%d</tt:Brightness><tt:ColorSaturation>%d</tt:ColorSaturation><tt:Contrast>%d</tt:Contrast>";
+constexpr const char kExposureStandard[] =
+    "<tt:Exposure><tt:Mode>%s</tt:Mode><tt:Priority>%s</tt:Priority>"
+    "<tt:Window bottom=\"%d\" top=\"%d\" right=\"%d\" left=\"%d\"/>"
+    "<tt:MinExposureTime>%d</tt:MinExposureTime><tt:MaxExposureTime>%d</tt:MaxExposureTime>"
+    "<tt:MinGain>%d</tt:MinGain><tt:MaxGain>%d</tt:MaxGain><tt:MinIris>%d</tt:MinIris><tt:MaxIris>%d</tt:MaxIris>"
+    "<tt:ExposureTime>%d</tt:ExposureTime><tt:Gain>%d</tt:Gain><tt:Iris>%d</tt:Iris></tt:Exposure>";
+constexpr const char kFocusStandard[] =
+    "<tt:Focus><tt:AutoFocusMode>%s</tt:AutoFocusMode><tt:DefaultSpeed>%d</tt:DefaultSpeed>"
+    "<tt:NearLimit>%d</tt:NearLimit><tt:FarLimit>0</tt:FarLimit></tt:Focus>";
+constexpr const char kIrCutFilterStandard[] = "<tt:IrCutFilter>%s</tt:IrCutFilter>";
+constexpr const char kSharpnessStandard[] = "<tt:Sharpness>%d</tt:Sharpness>";
+constexpr const char kWdrStandard[] =
+    "<tt:WideDynamicRange><tt:Mode>%s</tt:Mode><tt:Level>%d</tt:Level></tt:WideDynamicRange>";
+constexpr const char kWhiteBalanceStandard[] =
+    "<tt:WhiteBalance><tt:Mode>%s</tt:Mode><tt:CrGain>%d</tt:CrGain><tt:CbGain>%d</tt:CbGain></tt:WhiteBalance>";
+constexpr const char kGetVideoSourcesStandardEnd[] =
+    "</tt:Imaging></trt:VideoSources></trt:GetVideoSourcesResponse>" SOAP_END CRLF;
+
 constexpr const char kGetVideoSourceConfigurationsResponse[] =
     MEDIA_DOCUMENT("<trt:GetVideoSourceConfigurationsResponse>%-s</trt:GetVideoSourceConfigurationsResponse>");
 constexpr const char kGetCompatibleVideoSourceConfigurationsResponse[] = MEDIA_DOCUMENT(
@@ -51,6 +84,26 @@ constexpr const char kGetVideoSourceConfigurationOptionsResponse[] = MEDIA_DOCUM
         MIN_MAX("YRange") MIN_MAX("WidthRange") MIN_MAX("HeightRange")
     "</tt:BoundsRange><tt:VideoSourceTokensAvailable>%s</tt:VideoSourceTokensAvailable></tt:Options>"
     "</trt:GetVideoSourceConfigurationOptionsResponse>");
+
+constexpr const char kGetVideoSourceConfigurationOptionsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetVideoSourceConfigurationOptionsResponse><trt:Options><tt:BoundsRange>" MIN_MAX("XRange")
+        MIN_MAX("YRange") MIN_MAX("WidthRange") MIN_MAX("HeightRange")
+    "</tt:BoundsRange><tt:VideoSourceTokensAvailable>%s</tt:VideoSourceTokensAvailable></trt:Options>"
+    "</trt:GetVideoSourceConfigurationOptionsResponse>");
+
+// The standard form's lists and single answers (%s: the entries).
+constexpr const char kGetVideoSourceConfigurationsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetVideoSourceConfigurationsResponse>%-s</trt:GetVideoSourceConfigurationsResponse>");
+constexpr const char kGetCompatibleVideoSourceConfigurationsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetCompatibleVideoSourceConfigurationsResponse>%-s</trt:GetCompatibleVideoSourceConfigurationsResponse>");
+constexpr const char kGetVideoSourceConfigurationStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetVideoSourceConfigurationResponse>%-s</trt:GetVideoSourceConfigurationResponse>");
+constexpr const char kGetVideoEncoderConfigurationsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetVideoEncoderConfigurationsResponse>%-s</trt:GetVideoEncoderConfigurationsResponse>");
+constexpr const char kGetVideoEncoderConfigurationStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetVideoEncoderConfigurationResponse>%-s</trt:GetVideoEncoderConfigurationResponse>");
+constexpr const char kGetCompatibleVideoEncoderConfigurationsStandard[] = MEDIA_STANDARD_DOCUMENT(
+    "<trt:GetCompatibleVideoEncoderConfigurationsResponse>%-s</trt:GetCompatibleVideoEncoderConfigurationsResponse>");
 
 constexpr const char kGetVideoEncoderConfigurationsResponse[] =
     MEDIA_DOCUMENT("<trt:GetVideoEncoderConfigurationsResponse>%-s</trt:GetVideoEncoderConfigurationsResponse>");
@@ -73,6 +126,57 @@ bool printvscentry(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c) {
 }
 bool printvecentry(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) {
   return printvec(w, c, VecElement::configuration);
+}
+bool printvsclisted(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c) {
+  return printvscstandard(w, c, kConfigurationsElement);
+}
+bool printvscsingle(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c) {
+  return printvscstandard(w, c, kConfigurationElement);
+}
+bool printveclisted(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) {
+  return printvecstandard(w, c, kConfigurationsElement);
+}
+bool printvecsingle(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) {
+  return printvecstandard(w, c, kConfigurationElement);
+}
+
+// The list of the request's form.
+template <typename Rec, std::size_t N, std::size_t M, typename Fetch>
+void respondwithlistof(Request& r, const char (&specified)[N], const char (&standard)[M], Fetch fetch,
+                       bool (*printspecified)(soapxml::Writer&, Rec&), bool (*printstandard)(soapxml::Writer&, Rec&)) {
+  if (cgi::standard(r))
+    respondwithlist<Rec>(r, standard, fetch, printstandard);
+  else
+    respondwithlist<Rec>(r, specified, fetch, printspecified);
+}
+
+bool printimagingstandard(soapxml::Writer& w, ONVIF_IMAGING_SETTINGS_S& im) {
+  const int backlight = im.BacklightCompensation.Level, brightness = im.Brightness,
+            saturation = im.ColorSaturation, contrast = im.Contrast;
+  const int bottom = im.Exposure.Window.bottom, top = im.Exposure.Window.top, right = im.Exposure.Window.right,
+            left = im.Exposure.Window.left;
+  const int minexposure = im.Exposure.MinExposureTime, maxexposure = im.Exposure.MaxExposureTime,
+            mingain = im.Exposure.MinGain, maxgain = im.Exposure.MaxGain, miniris = im.Exposure.MinIris,
+            maxiris = im.Exposure.MaxIris, exposure = im.Exposure.ExposureTime, gain = im.Exposure.Gain,
+            iris = im.Exposure.Iris;
+  const int focusspeed = im.Focus.DefaultSpeed, nearlimit = im.Focus.NearLimit, sharpness = im.Sharpness;
+  const int wdrlevel = im.WideDynamicRange.Level, crgain = im.WhiteBalance.CrGain, cbgain = im.WhiteBalance.CbGain;
+  const char* backlightmode = fieldstr(im.BacklightCompensation.Mode);
+  const char* exposuremode = fieldstr(im.Exposure.Mode);
+  const char* priority = fieldstr(im.Exposure.Priority);
+  const char* focusmode = fieldstr(im.Focus.AutoFocusMode);
+  const char* ircut = fieldstr(im.IrCutFilter);
+  const char* wdrmode = fieldstr(im.WideDynamicRange.Mode);
+  const char* wbmode = fieldstr(im.WhiteBalance.Mode);
+  return (*backlightmode == 0 || w.printf(kBacklightStandard, backlightmode, backlight)) &&
+         w.printf(kLevelsStandard, brightness, saturation, contrast) &&
+         (*exposuremode == 0 || *priority == 0 ||
+          w.printf(kExposureStandard, exposuremode, priority, bottom, top, right, left, minexposure, maxexposure,
+                   mingain, maxgain, miniris, maxiris, exposure, gain, iris)) &&
+         (*focusmode == 0 || w.printf(kFocusStandard, focusmode, focusspeed, nearlimit)) &&
+         (*ircut == 0 || w.printf(kIrCutFilterStandard, ircut)) && w.printf(kSharpnessStandard, sharpness) &&
+         (*wdrmode == 0 || w.printf(kWdrStandard, wdrmode, wdrlevel)) &&
+         (*wbmode == 0 || w.printf(kWhiteBalanceStandard, wbmode, crgain, cbgain));
 }
 
 // A single configuration: its fragment in the work buffer, then the document.
@@ -103,6 +207,15 @@ Outcome GetVideoSources(Request& r) {
   const int focusspeed = im.Focus.DefaultSpeed, nearlimit = im.Focus.NearLimit, sharpness = im.Sharpness;
   const int wdrlevel = im.WideDynamicRange.Level, crgain = im.WhiteBalance.CrGain, cbgain = im.WhiteBalance.CbGain;
   const char* token = fieldstr(s.token);
+  if (cgi::standard(r)) {
+    // A document that does not fit whole is not sent (the default fault).
+    r.response[0] = 0;
+    soapxml::Writer w(r.response);
+    if (!(w.printf(kGetVideoSourcesStandardStart, token, framerate, width, height) &&
+          printimagingstandard(w, im) && w.put(kGetVideoSourcesStandardEnd)))
+      r.response[0] = 0;
+    return Outcome::respond;
+  }
   soapxml::formatinto(r.response, sizeof r.response, kGetVideoSourcesResponse, token, token, framerate, width,
                       height, fieldstr(im.BacklightCompensation.Mode), backlight, brightness, saturation, contrast,
                       fieldstr(im.Exposure.Mode), fieldstr(im.Exposure.Priority), bottom, top, right, left,
@@ -113,14 +226,16 @@ Outcome GetVideoSources(Request& r) {
 }
 
 Outcome GetVideoSourceConfigurations(Request& r) {
-  respondwithlist<ONVIF_VIDEO_SOURCE_CONFIGURATION_S>(r, kGetVideoSourceConfigurationsResponse,
-                                                      KV_GetVideoSourceConfiguration, printvscentry);
+  respondwithlistof<ONVIF_VIDEO_SOURCE_CONFIGURATION_S>(r, kGetVideoSourceConfigurationsResponse,
+                                                        kGetVideoSourceConfigurationsStandard,
+                                                        KV_GetVideoSourceConfiguration, printvscentry, printvsclisted);
   return Outcome::respond;
 }
 
 Outcome GetCompatibleVideoSourceConfigurations(Request& r) {
-  respondwithlist<ONVIF_VIDEO_SOURCE_CONFIGURATION_S>(r, kGetCompatibleVideoSourceConfigurationsResponse,
-                                                      KV_GetCompatibleVideoSourceConfigurations, printvscentry);
+  respondwithlistof<ONVIF_VIDEO_SOURCE_CONFIGURATION_S>(
+      r, kGetCompatibleVideoSourceConfigurationsResponse, kGetCompatibleVideoSourceConfigurationsStandard,
+      KV_GetCompatibleVideoSourceConfigurations, printvscentry, printvsclisted);
   return Outcome::respond;
 }
 
@@ -130,6 +245,7 @@ Outcome GetVideoSourceConfiguration(Request& r) {
   r.work[0] = 0;
   KV_GetVideoSourceConfiguration(&rec);
   if (rec.SourceToken[0] == 0) return failnoentity(r, kNoVideoSourceConfigurationDetail);
+  if (cgi::standard(r)) return respondwithone(r, rec, printvscsingle, kGetVideoSourceConfigurationStandard);
   return respondwithone(r, rec, printvscentry, kGetVideoSourceConfigurationResponse);
 }
 
@@ -157,14 +273,17 @@ Outcome GetVideoSourceConfigurationOptions(Request& r) {
   const int ymin = o.BoundsRange.YRange.Min, ymax = o.BoundsRange.YRange.Max;
   const int wmin = o.BoundsRange.WidthRange.Min, wmax = o.BoundsRange.WidthRange.Max;
   const int hmin = o.BoundsRange.HeightRange.Min, hmax = o.BoundsRange.HeightRange.Max;
-  soapxml::formatinto(r.response, sizeof r.response, kGetVideoSourceConfigurationOptionsResponse, xmin, xmax, ymin,
-                      ymax, wmin, wmax, hmin, hmax, fieldstr(o.VideoSourceTokensAvailable));
+  soapxml::formatinto(r.response, sizeof r.response,
+                      cgi::standard(r) ? kGetVideoSourceConfigurationOptionsStandard
+                                       : kGetVideoSourceConfigurationOptionsResponse,
+                      xmin, xmax, ymin, ymax, wmin, wmax, hmin, hmax, fieldstr(o.VideoSourceTokensAvailable));
   return Outcome::respond;
 }
 
 Outcome GetVideoEncoderConfigurations(Request& r) {
-  respondwithlist<ONVIF_VIDEO_ENCODER_CONFIGURATION_S>(r, kGetVideoEncoderConfigurationsResponse,
-                                                       KV_GetVideoEncoderConfigurations, printvecentry);
+  respondwithlistof<ONVIF_VIDEO_ENCODER_CONFIGURATION_S>(r, kGetVideoEncoderConfigurationsResponse,
+                                                         kGetVideoEncoderConfigurationsStandard,
+                                                         KV_GetVideoEncoderConfigurations, printvecentry, printveclisted);
   return Outcome::respond;
 }
 
@@ -174,6 +293,7 @@ Outcome GetVideoEncoderConfiguration(Request& r) {
   ONVIF_VIDEO_ENCODER_CONFIGURATION_S rec{};
   if (!readtext(r, "ConfigurationToken", rec.token)) return failnoprofile(r);
   if (KV_GetVideoEncoderConfiguration(&rec) != 0) return failnoprofile(r);
+  if (cgi::standard(r)) return respondwithone(r, rec, printvecsingle, kGetVideoEncoderConfigurationStandard);
   return respondwithone(
       r, rec, +[](soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) { return printvec(w, c, VecElement::single); },
       kGetVideoEncoderConfigurationResponse);
@@ -213,6 +333,8 @@ Outcome GetCompatibleVideoEncoderConfigurations(Request& r) {
   r.work[0] = 0;
   KV_GetVideoEncoderConfigurations(&rec);
   if (rec.token[0] == 0) return failnoentity(r, kNoCompatibleVideoEncoderConfigurationDetail);
+  if (cgi::standard(r))
+    return respondwithone(r, rec, printveclisted, kGetCompatibleVideoEncoderConfigurationsStandard);
   return respondwithone(r, rec, printvecentry, kGetCompatibleVideoEncoderConfigurationsResponse);
 }
 

@@ -183,6 +183,25 @@ bool formatconfigurationstandard(soapxml::Writer& w, ONVIF_PTZ_CONFIGURATION_S& 
 
 }  // namespace
 
+namespace {
+
+// The configuration whose token is the value just read, by the list
+// protocol from selector 0.  Returns whether it was found.
+bool findconfiguration(Request& r, ONVIF_PTZ_CONFIGURATION_S& configuration) {
+  char wanted[sizeof configuration.token] = {};
+  cgi::storetext(r, wanted);
+  int selector = 0;
+  for (int count = 0; count < cgi::kMaxListEntries; ++count) {
+    const int next = KV_GetPTZConfiguration(&configuration, selector);
+    if (next == 0) return false;
+    if (std::strncmp(configuration.token, wanted, sizeof wanted) == 0) return true;
+    selector = next;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool writespaces(soapxml::Writer& w, ONVIF_PTZ_SPACES_S& s, bool standard) {
   return space2d(w, "AbsolutePanTiltPositionSpace", s.AbsolutePanTiltPositionSpace, standard) &&
          space1d(w, "AbsoluteZoomPositionSpace", s.AbsoluteZoomPositionSpace, standard) &&
@@ -196,16 +215,20 @@ bool writespaces(soapxml::Writer& w, ONVIF_PTZ_SPACES_S& s, bool standard) {
 
 Outcome GetNodes(Request& r) {
   ONVIF_PTZ_NODE_S node{};
-  if (cgi::readvalue(r, "NodeToken") <= 0)
+  // The schema's GetNodes has no arguments: in the standard form the node
+  // token and name are optional, and the nodes are listed without them.
+  const bool standard = cgi::standard(r);
+  if (cgi::readvalue(r, "NodeToken") > 0)
+    cgi::storetext(r, node.token);
+  else if (!standard)
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoNodeToken, kReasonNoNodeToken,
                        kNoSuchNode);
-  cgi::storetext(r, node.token);
-  if (cgi::readvalue(r, "NodeName") <= 0)
+  if (cgi::readvalue(r, "NodeName") > 0)
+    cgi::storetext(r, node.Name);
+  else if (!standard)
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoNodeName, kReasonNoNodeName,
                        kNoSuchNode);
-  cgi::storetext(r, node.Name);
 
-  const bool standard = cgi::standard(r);
   std::memset(r.response, 0, sizeof r.response);
   soapxml::Writer collected(r.response,
                             standard ? fragmentroom(kGetNodesStandard) : fragmentroom(kGetNodesResponse));
@@ -233,11 +256,17 @@ Outcome GetConfigurations(Request& r) {
 
 Outcome GetConfiguration(Request& r) {
   ONVIF_PTZ_CONFIGURATION_S configuration{};
-  if (cgi::readvalue(r, "NodeToken") <= 0)
+  if (cgi::readvalue(r, "NodeToken") > 0) {
+    cgi::storetext(r, configuration.NodeToken);
+    if (KV_GetPTZConfiguration(&configuration, -1) == 0) return failnoentity(r);
+  } else if (cgi::standard(r) && cgi::readvalue(r, "PTZConfigurationToken") > 0) {
+    // The schema names the configuration by its token, which the daemon's
+    // lookup does not take: the list is walked until the token is found.
+    if (!findconfiguration(r, configuration)) return failnoentity(r);
+  } else {
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoNodeToken, kReasonNoConfiguration,
                        kNoSuchConfiguration);
-  cgi::storetext(r, configuration.NodeToken);
-  if (KV_GetPTZConfiguration(&configuration, -1) == 0) return failnoentity(r);
+  }
   soapxml::Writer fragment(r.work);
   if (cgi::standard(r)) {
     formatconfigurationstandard(fragment, configuration);
@@ -276,6 +305,11 @@ Outcome SetConfiguration(Request& r) {
                        kNoSuchConfiguration);
   cgi::storetext(r, c.ForcePersistence);
   readtext(r, "ConfigurationEntity", nullptr, c.token);
+  // The schema names the configuration by its token attribute.
+  if (cgi::standard(r) && c.token[0] == 0 &&
+      soapxml::getxmlattribute(r.text, nullptr, "PTZConfiguration", "token", r.valuebuf,
+                               static_cast<int>(sizeof r.valuebuf)) > 0)
+    cgi::storetext(r, c.token);
   readtext(r, "NodeToken", nullptr, c.NodeToken);
   readtext(r, "DefaultAbsolutePantTiltPositionSpace", nullptr, c.DefaultAbsolutePantTiltPositionSpace);
   readtext(r, "DefaultAbsoluteZoomPositionSpace", nullptr, c.DefaultAbsoluteZoomPositionSpace);

@@ -78,12 +78,34 @@ bool formatpresetstandard(soapxml::Writer& w, ONVIF_PTZ_PRESET_S& p) {
          writevector(w, p.listedPosition) && w.put(kPresetStandardEnd);
 }
 
+// The token of the preset that a SetPreset without a token created.  The
+// daemon's set call answers nothing and names the new preset itself, adding
+// it at the end of its list: the answer is the token of the list's last
+// preset with the requested name (of its last preset when no name was
+// given, which the daemon names after its token).
+void createdtoken(ONVIF_PTZ_PRESET_S& preset) {
+  ONVIF_PTZ_PRESET_S listed{};
+  std::memcpy(listed.ProfileToken, preset.ProfileToken, sizeof listed.ProfileToken);
+  int selector = 0;
+  for (int count = 0; count < cgi::kMaxListEntries; ++count) {
+    const int next = KV_GetPresets(&listed, selector);
+    if (next == 0) return;
+    if (preset.PresetName[0] == 0 ||
+        std::strncmp(listed.PresetName, preset.PresetName, sizeof preset.PresetName) == 0)
+      std::memcpy(preset.PresetToken, listed.listedToken, sizeof preset.PresetToken);
+    selector = next;
+  }
+}
+
 }  // namespace
 
 Outcome SetPreset(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readpreset(r, preset);
   KV_SetPreset(&preset);
+  // The schema's answer carries the preset's token, which the standard form
+  // learns from the list when the request named none.
+  if (cgi::standard(r) && preset.PresetToken[0] == 0) createdtoken(preset);
   if (cgi::standard(r))
     soapxml::formatinto(r.response, sizeof r.response, kSetPresetStandard, soapxml::fieldstr(preset.PresetToken));
   else

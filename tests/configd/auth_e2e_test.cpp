@@ -244,7 +244,8 @@ class Auth : public ConfigdTest {
     conf = replaceall(conf, "@ENDPOINT@", dir_.file("onvif-cgi.conf"));
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
-    conf += "\nserver.modules += (\"mod_setenv\")\nsetenv.add-environment = (";
+    conf = replaceall(conf, "@FORM@", "specified");
+    conf += "\nsetenv.add-environment += (";
     for (const auto& v : variables) conf += "\"" + v.first + "\" => \"" + v.second + "\", ";
     conf += ")\n";
     writefile(dir_.file("lighttpd.conf"), conf);

@@ -36,10 +36,11 @@ std::size_t count(const std::string& text, const std::string& what) {
 // A record of zeros names nothing.  The commands that must find an entry by
 // its token (or need a text) to carry out their change are refused: the
 // connection closes without a reply.  Every other command answers with its
-// response size.
+// response size; SetNetworkInterfaces with no token asks for no change (the
+// CGI sends it so) and is answered.
 TEST_F(Commands, EveryCommandIsAnsweredWithItsResponseSizeOrRefused) {
   const std::set<std::string> refused = {
-      "SetNetworkInterfaces", "SetNetworkProtocols", "SetIPAddressFilter", "AddIPAddressFilter",
+      "SetNetworkProtocols", "SetIPAddressFilter", "AddIPAddressFilter",
       "RemoveIPAddressFilter", "SetSystemFactoryDefault", "CreateProfile", "AddVideoSourceConfiguration",
       "RemoveVideoSourceConfiguration", "AddVideoEncoderConfiguration", "RemoveVideoEncoderConfiguration",
       "SetVideoEncoderConfiguration", "AddAudioSourceConfiguration", "RemoveAudioSourceConfiguration",

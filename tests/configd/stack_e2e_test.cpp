@@ -123,6 +123,7 @@ class Stack : public ConfigdTest {
     conf = replaceall(conf, "@ENDPOINT@", dir_.file("onvif-cgi.conf"));
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
+    conf = replaceall(conf, "@FORM@", "specified");
     writefile(dir_.file("lighttpd.conf"), conf);
 
     std::string binary = "/usr/sbin/lighttpd";

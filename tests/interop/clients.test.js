@@ -15,7 +15,12 @@ const { call, cb } = require('./calls');
 const PORT = Number(process.env.INTEROP_PORT);
 const BASE = process.env.INTEROP_BASE;
 const STATEFILE = process.env.INTEROP_STATE;
+// The answer form the web server sets (ONVIF_FORM): where the clients see
+// the two forms differ, each test says what each form gives.
+const FORM = process.env.INTEROP_FORM || 'specified';
+const STANDARD = FORM === 'standard';
 assert.ok(PORT > 0 && BASE && STATEFILE, 'run through run.sh (INTEROP_PORT, INTEROP_BASE, INTEROP_STATE)');
+assert.ok(['specified', 'standard'].includes(FORM), `INTEROP_FORM ${FORM}`);
 loopback.install(PORT);
 
 const state = () => JSON.parse(fs.readFileSync(STATEFILE, 'utf8'));
@@ -43,7 +48,7 @@ const serviceAddress = (xaddr) => loopback.checkaddress(xaddr, PORT, 80);
 const streamAddress = (uri) => loopback.checkaddress(uri);  // any port: never connected to
 const assertNoRefused = () => assert.deepEqual(loopback.refused, [], 'a client tried to leave loopback');
 
-test('onvif (npm): Cam', async (t) => {
+test(`onvif (npm): Cam, ${FORM} form`, async (t) => {
   const { Cam } = require('onvif');
   const warnings = [];
   const cam = new Cam({ hostname: '127.0.0.1', port: PORT, timeout: 10000, autoconnect: false });
@@ -82,7 +87,9 @@ test('onvif (npm): Cam', async (t) => {
   await t.test('capabilities name the served address for every service', async () => {
     const r = await c('getCapabilities');
     assert.ok(r.ok, r.error && r.error.message);
-    for (const service of ['device', 'media', 'events', 'imaging']) {
+    // The standard form names the PTZ service too.
+    for (const service of ['device', 'media', 'events', 'imaging'].concat(STANDARD ? ['PTZ'] : [])) {
+      assert.ok(r.value[service], `the capabilities name the ${service} service`);
       assert.equal(r.value[service].XAddr, BASE, service);
       serviceAddress(r.value[service].XAddr);
     }
@@ -123,13 +130,19 @@ test('onvif (npm): Cam', async (t) => {
     const r = await c('getImagingSettings', { token });
     assert.ok(r.ok, r.error && r.error.message);
     const want = S.media.videoSources[0].Imaging;
+    if (STANDARD) {
+      // Every setting the daemon has; the three the Cam names are compared.
+      assert.deepEqual([r.value.brightness, r.value.colorSaturation, r.value.contrast],
+        [want.Brightness, want.ColorSaturation, want.Contrast]);
+      return;
+    }
     assert.deepEqual(r.value, {
       $: { VideoSourceToken: token },
       brightness: want.Brightness, colorSaturation: want.ColorSaturation, contrast: want.Contrast,
     });
   });
 
-  await t.test('PTZ presets, status, and the position after a move', async () => {
+  await t.test('PTZ presets, status, and the position after a move', { skip: STANDARD && 'specified form only' }, async () => {
     const profileToken = expectedProfiles[0].token;
     // The capabilities name no PTZ service, so the Cam has no PTZ address
     // and its PTZ calls fail until the integrator gives it one: the same
@@ -177,6 +190,40 @@ test('onvif (npm): Cam', async (t) => {
     }
   });
 
+  await t.test('PTZ in the standard form: the PTZ address, presets by name and token', { skip: !STANDARD && 'standard form only' }, async () => {
+    const profileToken = expectedProfiles[0].token;
+    // The capabilities name the PTZ service, at the served address.
+    assert.ok(cam.uri.ptz, 'the Cam has a PTZ address');
+    assert.equal(serviceAddress(cam.uri.ptz.href).href, BASE);
+    const pr = await c('getPresets', { profileToken });
+    assert.ok(pr.ok, pr.error && pr.error.message);
+    // The Cam keys its map by preset name, with the token as the value.
+    assert.deepEqual(pr.value, Object.fromEntries(S.ptz.presets.map((p) => [p.PresetName, p.PresetToken])));
+  });
+
+  await t.test('PTZ in the standard form: the head\'s position, before and after moves', { skip: !STANDARD && 'standard form only' }, async () => {
+    const profileToken = expectedProfiles[0].token;
+    assert.ok(cam.uri.ptz, 'the Cam has a PTZ address');
+    const stored = () => {
+      const p = state().ptz.status.Position;
+      return [pick(p, 'PanTilt.x'), pick(p, 'PanTilt.y'), pick(p, 'Zoom.x')];
+    };
+    const status = async () => {
+      const r = await c('getStatus', { profileToken });
+      assert.ok(r.ok, r.error && r.error.message);
+      return [r.value.position.x, r.value.position.y, r.value.position.zoom];
+    };
+    assert.deepEqual(await status(), stored());
+    // The Cam's self-closing <PanTilt x y/> and <Zoom x/> arrive whole; the
+    // daemon keeps whole numbers, so the moves are whole numbers.
+    for (const [x, y, zoom] of [[1, -1, 1], [-1, 1, 0]]) {
+      const mv = await c('absoluteMove', { profileToken, x, y, zoom });
+      assert.ok(mv.ok, mv.error && mv.error.message);
+      assert.deepEqual(stored(), [x, y, zoom], `stored after a move to ${x},${y},${zoom}`);
+      assert.deepEqual(await status(), [x, y, zoom], `status after a move to ${x},${y},${zoom}`);
+    }
+  });
+
   await t.test('event properties: the fixed topic set', async () => {
     const r = await c('getEventProperties');
     assert.ok(r.ok, r.error && r.error.message);
@@ -186,7 +233,7 @@ test('onvif (npm): Cam', async (t) => {
   assertNoRefused();
 });
 
-test('node-onvif (npm): OnvifDevice', async (t) => {
+test(`node-onvif (npm): OnvifDevice, ${FORM} form`, async (t) => {
   const { OnvifDevice } = require('node-onvif');
   const dev = new OnvifDevice({ xaddr: BASE });
   const c = (name, fn) => call('node-onvif', name, fn);

@@ -103,6 +103,7 @@ state="$run/state.json"
   --allow-uid "$(id -u)" \
   >"$run/configd.log" 2>&1 &
 pids+=($!)
+configd_pid=$!
 waitport 127.0.0.1 7654 10 || { cat "$run/configd.log" >&2; die "configd did not listen on 127.0.0.1:7654"; }
 for _ in $(seq 100); do [ -s "$state" ] && break; sleep 0.05; done
 [ -s "$state" ] || die "configd wrote no state file"
@@ -136,10 +137,11 @@ EOF
 lighttpd -D -f "$run/lighttpd-auth.conf" 2>>"$run/lighttpd-auth.err" &
 pids+=($!)
 waitport 127.0.0.1 "$authport" 10 || die "the authenticating lighttpd did not listen on 127.0.0.1:$authport"
-kill "${pids[1]}" && wait "${pids[1]}" 2>/dev/null
+kill "$configd_pid" && wait "$configd_pid" 2>/dev/null
 "$bindir/configd" --listen 127.0.0.1:7654 --state "$state" --advertise "127.0.0.1:$authport" --quiet \
-  >>"$run/configd.log" 2>&1 &
+  --allow-uid "$(id -u)" >>"$run/configd.log" 2>&1 &
 pids+=($!)
+configd_pid=$!
 waitport 127.0.0.1 7654 10 || { cat "$run/configd.log" >&2; die "configd did not listen again on 127.0.0.1:7654"; }
 echo "interop: authenticating lighttpd 127.0.0.1:$authport"
 INTEROP_BASE="http://127.0.0.1:$authport/onvif/device_service" INTEROP_STATE="$state" INTEROP_PORT="$authport" \
@@ -148,5 +150,38 @@ INTEROP_BASE="http://127.0.0.1:$authport/onvif/device_service" INTEROP_STATE="$s
 if [ "$status" -ne 0 ]; then
   echo "---- configd log (tail)"; tail -n 40 "$run/configd.log"
   echo "---- CGI standard error (tail)"; tail -n 20 "$run/lighttpd-auth.err"
+fi
+
+# The same clients against the standard answer form: a third web server
+# with ONVIF_FORM=standard, and configd with a fresh state naming its port.
+stdport=$(freeport)
+sed -e "s|^server.port = .*|server.port = $stdport|" \
+    -e "s|^server.pid-file = .*|server.pid-file = \"$run/lighttpd-standard.pid\"|" \
+    -e "s|^server.errorlog = .*|server.errorlog = \"$run/lighttpd-standard-error.log\"|" \
+    -e "s|$run/fcgi.socket|$run/fcgi-standard.socket|" "$run/lighttpd.conf" >"$run/lighttpd-standard.conf"
+cat >>"$run/lighttpd-standard.conf" <<EOF
+server.modules += ( "mod_setenv" )
+setenv.add-environment = ( "ONVIF_FORM" => "standard" )
+EOF
+lighttpd -D -f "$run/lighttpd-standard.conf" &
+pids+=($!)
+waitport 127.0.0.1 "$stdport" 10 || { cat "$run/lighttpd-standard-error.log" >&2; die "the standard-form lighttpd did not listen on 127.0.0.1:$stdport"; }
+kill "$configd_pid" && wait "$configd_pid" 2>/dev/null
+stdstate="$run/state-standard.json"
+"$bindir/configd" --listen 127.0.0.1:7654 --state "$stdstate" --advertise "127.0.0.1:$stdport" --quiet \
+  --allow-uid "$(id -u)" >"$run/configd-standard.log" 2>&1 &
+pids+=($!)
+waitport 127.0.0.1 7654 10 || { cat "$run/configd-standard.log" >&2; die "configd did not listen again on 127.0.0.1:7654"; }
+for _ in $(seq 100); do [ -s "$stdstate" ] && break; sleep 0.05; done
+[ -s "$stdstate" ] || die "configd wrote no state file"
+echo "interop: standard-form lighttpd 127.0.0.1:$stdport"
+formstatus=0
+INTEROP_BASE="http://127.0.0.1:$stdport/onvif/device_service" INTEROP_STATE="$stdstate" INTEROP_PORT="$stdport" \
+  INTEROP_FORM=standard timeout 300 node --test-reporter=tap "$here/clients.test.js" || formstatus=$?
+if [ "$formstatus" -ne 0 ]; then
+  echo "interop: the clients failed against the standard form"
+  echo "---- configd log (tail)"; tail -n 40 "$run/configd-standard.log"
+  echo "---- lighttpd error log (tail)"; tail -n 20 "$run/lighttpd-standard-error.log"
+  status=$formstatus
 fi
 exit "$status"

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "records/media.h"
 #include "tests/support/maxrecord.h"
@@ -26,6 +27,7 @@ struct Case {
   std::uint32_t command;
   const records::RecordInfo* record;
   const char* element;  // the response element, whose end tag precedes the envelope's end
+  cgi::Form form = cgi::Form::specified;
 };
 
 const Case kSingles[] = {
@@ -59,8 +61,40 @@ const Case kSingles[] = {
     {"<GetStreamUri/>", 116, &RecordOf<ONVIF_STREAM_URI_S>::info, "trt:GetStreamUriResponse"},
 };
 
+// The same documents in the standard form.
+constexpr cgi::Form kStandard = cgi::Form::standard;
+const Case kStandardSingles[] = {
+    {"<GetProfiles/>", 96, &RecordOf<ONVIF_PROFILES_S>::info, "trt:GetProfilesResponse", kStandard},
+    {"<GetProfile><ProfileToken>p</ProfileToken></GetProfile>", 98, &RecordOf<ONVIF_PROFILES_S>::info,
+     "trt:GetProfileResponse", kStandard},
+    {"<CreateProfile><Name>n</Name><Token>t</Token></CreateProfile>", 97, &RecordOf<ONVIF_PROFILES_S>::info,
+     "trt:CreateProfileResponse", kStandard},
+    {"<GetVideoSources/>", 199, &RecordOf<ONVIF_VIDEO_SOURCE_S>::info, "trt:GetVideoSourcesResponse", kStandard},
+    {"<GetVideoSourceConfiguration/>", 200, &RecordOf<ONVIF_VIDEO_SOURCE_CONFIGURATION_S>::info,
+     "trt:GetVideoSourceConfigurationResponse", kStandard},
+    {"<GetVideoSourceConfigurationOptions/>", 203, &RecordOf<ONVIF_VIDEO_SOURCE_CONFIGURATION_OPTIONS_S>::info,
+     "trt:GetVideoSourceConfigurationOptionsResponse", kStandard},
+    {"<GetVideoEncoderConfiguration><ConfigurationToken>c</ConfigurationToken></GetVideoEncoderConfiguration>", 104,
+     &RecordOf<ONVIF_VIDEO_ENCODER_CONFIGURATION_S>::info, "trt:GetVideoEncoderConfigurationResponse", kStandard},
+    {"<GetCompatibleVideoEncoderConfigurations/>", 204, &RecordOf<ONVIF_VIDEO_ENCODER_CONFIGURATION_S>::info,
+     "trt:GetCompatibleVideoEncoderConfigurationsResponse", kStandard},
+    {"<GetAudioSources/>", 176, &RecordOf<ONVIF_AUDIO_SOURCE_S>::info, "trt:GetAudioSourcesResponse", kStandard},
+    {"<GetAudioSourceConfiguration/>", 177, &RecordOf<ONVIF_AUDIO_SOURCE_CONFIGURATION_FRAME_S>::info,
+     "trt:GetAudioSourceConfigurationResponse", kStandard},
+    {"<GetCompatibleAudioSourceConfigurations/>", 177, &RecordOf<ONVIF_AUDIO_SOURCE_CONFIGURATION_FRAME_S>::info,
+     "trt:GetCompatibleAudioSourceConfigurationsResponse", kStandard},
+    {"<GetAudioSourceConfigurationOptions/>", 178, &RecordOf<ONVIF_AUDIO_SOURCE_CONFIGURATION_OPTIONS_S>::info,
+     "trt:GetAudioSourceConfigurationOptionsResponse", kStandard},
+    {"<GetAudioEncoderConfiguration/>", 180, &RecordOf<ONVIF_AUDIO_ENCODER_CONFIGURATION_S>::info,
+     "trt:GetAudioEncoderConfigurationResponse", kStandard},
+    {"<GetCompatibleAudioEncoderConfigurations/>", 180, &RecordOf<ONVIF_AUDIO_ENCODER_CONFIGURATION_S>::info,
+     "trt:GetCompatibleAudioEncoderConfigurationsResponse", kStandard},
+    {"<GetAudioEncoderConfigurationOptions/>", 182, &RecordOf<ONVIF_AUDIO_ENCODER_CONFIGURATION_OPTIONS_S>::info,
+     "trt:GetAudioEncoderConfigurationOptionsResponse", kStandard},
+};
+
 testsupport::BoundsRun run(const Case& c) {
-  return testsupport::runwithmaxedrecords(c.body, {{c.command, c.record}});
+  return testsupport::runwithmaxedrecords(c.body, {{c.command, c.record}}, c.form);
 }
 
 void expectwhole(const testsupport::BoundsRun& run, const Case& c) {
@@ -71,11 +105,16 @@ void expectwhole(const testsupport::BoundsRun& run, const Case& c) {
 }
 
 TEST(MediaBounds, SingleDocumentsFitWhole) {
-  for (const Case& c : kSingles) {
-    testsupport::BoundsRun r = run(c);
+  std::vector<const Case*> cases;
+  for (const Case& c : kSingles) cases.push_back(&c);
+  for (const Case& c : kStandardSingles) cases.push_back(&c);
+  for (const Case* c : cases) {
+    testsupport::BoundsRun r = run(*c);
     ASSERT_EQ(r.error, "");
-    EXPECT_EQ(r.outcome, cgi::Outcome::respond) << c.body;
-    expectwhole(r, c);
+    EXPECT_EQ(r.outcome, cgi::Outcome::respond) << c->body;
+    expectwhole(r, *c);
+    // Every maxed text is printed whole.
+    EXPECT_NE(r.response.find(kFull), std::string::npos) << c->body;
   }
 }
 
@@ -91,8 +130,26 @@ TEST(MediaBounds, TwoMaxedProfilesAreBothWhole) {
   EXPECT_EQ(count(r.response, "-2147483648"), 2u * (6 + 11 + 5));
 }
 
+// In the standard form each profile also holds its PTZ configuration.
+TEST(MediaBounds, TwoMaxedStandardProfilesAreBothWholeWithTheirPtzConfigurations) {
+  testsupport::BoundsRun r = run(kStandardSingles[0]);
+  ASSERT_EQ(r.error, "");
+  expectwhole(r, kStandardSingles[0]);
+  EXPECT_EQ(count(r.response, "<trt:Profiles token=\"" + kFull + "\">"), 2u);
+  EXPECT_EQ(count(r.response, "</tt:PTZConfiguration></trt:Profiles>"), 2u);
+  EXPECT_EQ(count(r.response, "<tt:DefaultPTZTimeout>" + kFull + "</tt:DefaultPTZTimeout>"), 2u);
+  EXPECT_EQ(count(r.response, "<tt:SessionTimeout>" + kFull + "</tt:SessionTimeout>"), 4u);
+}
+
 TEST(MediaBounds, MaxedSingleProfileKeepsItsPtzConfiguration) {
   for (const Case* c : {&kSingles[1], &kSingles[2]}) {
+    testsupport::BoundsRun r = run(*c);
+    ASSERT_EQ(r.error, "");
+    expectwhole(r, *c);
+    EXPECT_EQ(count(r.response, "<tt:ZoomLimits><tt:Range><tt:URI>" + kFull + "</tt:URI>"), 1u) << c->body;
+    EXPECT_EQ(count(r.response, "</tt:PTZConfiguration></trt:Profile></"), 1u) << c->body;
+  }
+  for (const Case* c : {&kStandardSingles[1], &kStandardSingles[2]}) {
     testsupport::BoundsRun r = run(*c);
     ASSERT_EQ(r.error, "");
     expectwhole(r, *c);
@@ -123,6 +180,19 @@ TEST(MediaBounds, EndlessListsOfMaxedEntriesStopAtTheLastWholeEntry) {
       {{"<GetAudioEncoderConfigurations/>", 180, &RecordOf<ONVIF_AUDIO_ENCODER_CONFIGURATION_S>::info,
         "trt:GetAudioEncoderConfigurationsResponse"},
        "</tt:AudioEncoderConfiguration>"},
+      // The standard form: every list entry is a trt:Configurations.
+      {{"<GetVideoSourceConfigurations/>", 200, &RecordOf<ONVIF_VIDEO_SOURCE_CONFIGURATION_S>::info,
+        "trt:GetVideoSourceConfigurationsResponse", kStandard},
+       "</trt:Configurations>"},
+      {{"<GetVideoEncoderConfigurations/>", 204, &RecordOf<ONVIF_VIDEO_ENCODER_CONFIGURATION_S>::info,
+        "trt:GetVideoEncoderConfigurationsResponse", kStandard},
+       "</trt:Configurations>"},
+      {{"<GetAudioSourceConfigurations/>", 177, &RecordOf<ONVIF_AUDIO_SOURCE_CONFIGURATION_FRAME_S>::info,
+        "trt:GetAudioSourceConfigurationsResponse", kStandard},
+       "</trt:Configurations>"},
+      {{"<GetAudioEncoderConfigurations/>", 180, &RecordOf<ONVIF_AUDIO_ENCODER_CONFIGURATION_S>::info,
+        "trt:GetAudioEncoderConfigurationsResponse", kStandard},
+       "</trt:Configurations>"},
   };
   for (const auto& l : lists) {
     testsupport::BoundsRun r = run(l.list);
