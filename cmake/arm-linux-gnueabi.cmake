@@ -24,8 +24,9 @@ set(ONVIF_ARM_FLAGS "-march=armv5te -marm -mfloat-abi=soft")
 set(ONVIF_ARM_SECTIONS "-ffunction-sections -fdata-sections")
 set(CMAKE_C_FLAGS_INIT "${ONVIF_ARM_FLAGS} ${ONVIF_ARM_SECTIONS}")
 set(CMAKE_CXX_FLAGS_INIT "${ONVIF_ARM_FLAGS} ${ONVIF_ARM_SECTIONS}")
-set(CMAKE_C_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os -DNDEBUG")
+# (As cache entries: the compiler's defaults would append -O3 to *_INIT.)
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags of the camera's release build")
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG" CACHE STRING "Flags of the camera's release build")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--gc-sections")
 
 # Libraries and packages come from the target side only; programs (the
