@@ -33,7 +33,7 @@ constexpr const char kConflictingStream[] = "RTP-Unicast";
 constexpr const char kConflictingProtocol[] = "RTP";
 constexpr const char kStreamConflictReason[] = "StreamConflict";
 constexpr const char kStreamConflictDetail[] =
-    "Specification of StreamType or Transport part in StreamSetup causes conflict with other streams.";
+    "Setting StreamType or Transport in StreamSetup causes conflict with other streams.";
 
 // ProfileToken and Stream go to the small scratch buffer, so that the
 // protocol stays in the value buffer.
