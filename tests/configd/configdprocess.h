@@ -29,6 +29,12 @@ class TempDir {
 std::string readfile(const std::string& path);
 void writefile(const std::string& path, const std::string& content);
 
+// s with every occurrence of from replaced by to (to is not searched again).
+std::string replaceall(std::string s, const std::string& from, const std::string& to);
+
+// A loopback TCP port that was free a moment ago, or -1.
+int freeport();
+
 class ConfigdProcess {
  public:
   ConfigdProcess() = default;

@@ -12,9 +12,12 @@
 # Nothing is fetched: every parser here has network access off, and a
 # location the catalog does not map fails to load.
 import copy as deepcopying
+import fcntl
 import os
 import re
 import shutil
+import socket
+import time
 
 NS = {
     'soap': 'http://www.w3.org/2003/05/soap-envelope',
@@ -149,3 +152,37 @@ def standalone(element):
     for child in element:
         out.append(deepcopying.deepcopy(child))
     return out
+
+
+def lockdaemonport(who, seconds=240):
+    """Takes the lock on 127.0.0.1:7654 that every test using that port
+    shares; returns the open lock file, or None (after saying so) when
+    someone else holds it for longer than seconds."""
+    lockpath = os.path.join(os.environ.get('TMPDIR', '/tmp'), 'onvif-daemonport-7654.lock')
+    lock = open(lockpath, 'a')
+    end = time.time() + seconds
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return lock
+        except BlockingIOError:
+            if time.time() > end:
+                print(f'{who}: the daemon port lock {lockpath} is held by someone else')
+                lock.close()
+                return None
+            time.sleep(0.1)
+
+
+def waitport(port, proc, seconds=10):
+    """Whether something listens on 127.0.0.1:port within seconds, while
+    proc keeps running."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if proc.poll() is not None:
+            return False
+        try:
+            socket.create_connection(('127.0.0.1', port), 0.2).close()
+            return True
+        except OSError:
+            time.sleep(0.05)
+    return False

@@ -18,14 +18,11 @@ Prints one line per request, and what failed.  Exit 0 when every answer
 validates, 1 otherwise, 77 (skipped) when the schema folder is absent.
 """
 import argparse
-import fcntl
 import os
 import re
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -84,19 +81,6 @@ def envelope(body):
             f'{decls}><s:Body>{body}</s:Body></s:Envelope>').encode()
 
 
-def waitport(port, proc, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        if proc.poll() is not None:
-            return False
-        try:
-            socket.create_connection(('127.0.0.1', port), 0.2).close()
-            return True
-        except OSError:
-            time.sleep(0.05)
-    return False
-
-
 def checkfault(child, status):
     """What is wrong with a fault answer, or None."""
     code = child.findtext('soap:Code/soap:Value', namespaces=NS) or ''
@@ -143,25 +127,16 @@ def main():
         schemas = onvifschema.serviceschemas(copy)
         faultschema = etree.XMLSchema(etree.parse(os.path.join(HERE, 'soap12-fault.xsd'), onvifschema.parser()))
 
-        lockpath = os.path.join(os.environ.get('TMPDIR', '/tmp'), 'onvif-daemonport-7654.lock')
-        lock = open(lockpath, 'a')
-        end = time.time() + 240
-        while True:
-            try:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.time() > end:
-                    print(f'schema: the daemon port lock {lockpath} is held by someone else')
-                    return 1
-                time.sleep(0.1)
+        lock = onvifschema.lockdaemonport('schema')
+        if lock is None:
+            return 1
 
         log = open(os.path.join(scratch, 'configd.log'), 'w')
         daemon = subprocess.Popen([args.configd, '--listen', '127.0.0.1:7654', '--state',
                                    os.path.join(scratch, 'state.json'), '--advertise', '127.0.0.1:8080', '--quiet'],
                                   stdout=log, stderr=log)
         try:
-            if not waitport(7654, daemon):
+            if not onvifschema.waitport(7654, daemon):
                 print('schema: configd did not listen on 127.0.0.1:7654:\n' + open(log.name).read())
                 return 1
             failed = []

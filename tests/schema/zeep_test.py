@@ -19,7 +19,6 @@ call returned what the state holds, 1 otherwise, 77 when the schema folder
 is absent.
 """
 import argparse
-import fcntl
 import ipaddress
 import json
 import os
@@ -29,10 +28,12 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import onvifschema  # noqa: E402
+
 DEVICE = '{http://www.onvif.org/ver10/device/wsdl}DeviceBinding'
 MEDIA = '{http://www.onvif.org/ver10/media/wsdl}MediaBinding'
 PTZ = '{http://www.onvif.org/ver20/ptz/wsdl}PTZBinding'
@@ -66,19 +67,6 @@ def freeport():
     port = s.getsockname()[1]
     s.close()
     return port
-
-
-def waitport(port, proc, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        if proc.poll() is not None:
-            return False
-        try:
-            socket.create_connection(('127.0.0.1', port), 0.2).close()
-            return True
-        except OSError:
-            time.sleep(0.05)
-    return False
 
 
 def transport(schemadir, port):
@@ -164,18 +152,9 @@ def main():
         print(f'zeep: no lighttpd at {args.lighttpd} (make deps)')
         return 1
 
-    lockpath = os.path.join(os.environ.get('TMPDIR', '/tmp'), 'onvif-daemonport-7654.lock')
-    lock = open(lockpath, 'a')
-    end = time.time() + 240
-    while True:
-        try:
-            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-            break
-        except BlockingIOError:
-            if time.time() > end:
-                print(f'zeep: the daemon port lock {lockpath} is held by someone else')
-                return 1
-            time.sleep(0.1)
+    lock = onvifschema.lockdaemonport('zeep')
+    if lock is None:
+        return 1
 
     with tempfile.TemporaryDirectory(prefix='onvif-zeep-test.') as scratch:
         port = freeport()
@@ -208,12 +187,12 @@ def main():
         try:
             procs.append(subprocess.Popen([args.configd, '--listen', '127.0.0.1:7654', '--state', statefile,
                                            '--advertise', f'127.0.0.1:{port}', '--quiet'], stdout=log, stderr=log))
-            if not waitport(7654, procs[-1]):
+            if not onvifschema.waitport(7654, procs[-1]):
                 print('zeep: configd did not listen on 127.0.0.1:7654:\n' + open(log.name).read())
                 return 1
             procs.append(subprocess.Popen([args.lighttpd, '-D', '-f', os.path.join(scratch, 'lighttpd.conf')],
                                           stdout=log, stderr=log, stdin=subprocess.DEVNULL))
-            if not waitport(port, procs[-1]):
+            if not onvifschema.waitport(port, procs[-1]):
                 print('zeep: lighttpd did not listen:\n' + open(log.name).read())
                 return 1
             served = f'http://127.0.0.1:{port}/onvif/device_service'
