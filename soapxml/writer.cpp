@@ -6,23 +6,6 @@ namespace soapxml {
 
 namespace {
 
-// Where a conversion at `at` stands in the template `fmt`: in element
-// content, or inside a tag (then in a quoted attribute value, or between
-// attributes, where only a quoted value can hold text).  The template is
-// read back to the nearest '<' or '>', then forward through that tag.
-// Inserted markup is whole elements and changes nothing of this.
-TextContext contextat(const char* fmt, const char* at) {
-  const char* open = at;
-  while (open > fmt && open[-1] != '<' && open[-1] != '>') --open;
-  if (open == fmt || open[-1] == '>') return TextContext::content;
-  char quote = 0;
-  for (const char* p = open; p < at; ++p) {
-    if (quote == 0 && (*p == '"' || *p == '\'')) quote = *p;
-    else if (*p == quote) quote = 0;
-  }
-  return quote == '\'' ? TextContext::singlequoted : TextContext::doublequoted;
-}
-
 // Decimal digits of v, written backwards into the end of digits[]; returns
 // the first digit.
 char* decimal(unsigned long v, char* end) {
@@ -47,78 +30,91 @@ bool Writer::put(std::string_view s) {
   return true;
 }
 
+// Room for text is the capacity less the terminating zero.
+bool Writer::append(std::string_view s) {
+  if (s.size() > cap_ - 1 - len_) return false;
+  if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
+  len_ += s.size();
+  return true;
+}
+
+// What a failed append wrote is zeroed again: past the terminating zero a
+// buffer holds nothing but zeros.  A text that did not fit may have been
+// escaped up to the end of the buffer.
+bool Writer::rewind(std::size_t start) {
+  std::memset(buf_ + start, 0, cap_ - start);
+  len_ = start;
+  truncated_ = true;
+  return false;
+}
+
+bool Writer::perform(const char* fmt, const Step& step, const Argument& first, const Argument& second) {
+  if (!append(std::string_view(fmt + step.at, step.length))) return false;
+  char digits[24];
+  char* const end = digits + sizeof digits;
+  switch (step.kind) {
+    case StepKind::none: return true;
+    case StepKind::text:
+    case StepKind::bounded:
+    case StepKind::markup:
+    case StepKind::boundedmarkup: {
+      const bool bounded = step.kind == StepKind::bounded || step.kind == StepKind::boundedmarkup;
+      const char* s = bounded ? second.text : first.text;
+      if (s == nullptr) s = "";
+      const std::string_view text(s, bounded && first.number >= 0
+                                         ? strnlen(s, static_cast<std::size_t>(first.number))
+                                         : std::strlen(s));
+      if (step.kind == StepKind::markup || step.kind == StepKind::boundedmarkup) return append(text);
+      const long n = escapeinto(buf_ + len_, cap_ - 1 - len_, text, static_cast<TextContext>(step.context));
+      if (n < 0) return false;
+      len_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    case StepKind::signednumber: {
+      const int v = first.number;
+      const unsigned long magnitude =
+          v < 0 ? static_cast<unsigned long>(-(static_cast<long long>(v))) : static_cast<unsigned long>(v);
+      char* p = decimal(magnitude, end);
+      if (v < 0) *--p = '-';
+      return append(std::string_view(p, static_cast<std::size_t>(end - p)));
+    }
+    case StepKind::unsignednumber: {
+      char* p = decimal(first.unsignednumber, end);
+      return append(std::string_view(p, static_cast<std::size_t>(end - p)));
+    }
+    case StepKind::percent: return append("%");
+    case StepKind::invalid: break;
+  }
+  // A conversion this formatter does not know: nothing is written.
+  return false;
+}
+
+bool Writer::run(const char* fmt, const Step* steps, std::size_t count, const Argument* args) {
+  const std::size_t start = len_;
+  for (const Step* step = steps; step < steps + count; ++step) {
+    if (!perform(fmt, *step, args[0], args[1])) return rewind(start);
+    args += step->taken;
+  }
+  buf_[len_] = 0;
+  return true;
+}
+
 bool Writer::vprintf(const char* fmt, va_list ap) {
   const std::size_t start = len_;
-  const auto fail = [&] {
-    len_ = start;
-    buf_[len_] = 0;
-    truncated_ = true;
-    return false;
-  };
-  // Room for text, the terminating zero excluded.
-  const auto room = [&] { return cap_ - 1 - len_; };
-  const auto append = [&](std::string_view s) {
-    if (s.size() > room()) return false;
-    if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
-    len_ += s.size();
-    return true;
-  };
-
-  for (const char* p = fmt; *p != 0; ++p) {
-    if (*p != '%') {
-      const char* next = std::strchr(p, '%');
-      const std::size_t n = next != nullptr ? static_cast<std::size_t>(next - p) : std::strlen(p);
-      if (!append(std::string_view(p, n))) return fail();
-      p += n - 1;
-      continue;
+  Step step{};
+  std::size_t i = 0;
+  do {
+    i = nextstep(fmt, i, &step);
+    ArgKind kinds[2];
+    argumentsof(step.kind, &kinds[0], &kinds[1]);
+    Argument args[2] = {};
+    for (int k = 0; k < step.taken; ++k) {
+      if (kinds[k] == ArgKind::text) args[k].text = va_arg(ap, const char*);
+      else if (kinds[k] == ArgKind::number) args[k].number = va_arg(ap, int);
+      else args[k].unsignednumber = va_arg(ap, unsigned);
     }
-    const char* const conversion = p;
-    ++p;
-    const bool markup = *p == '-';
-    if (markup) ++p;
-    int precision = -1;
-    if (p[0] == '.' && p[1] == '*') {
-      precision = va_arg(ap, int);
-      p += 2;
-    }
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    switch (*p) {
-      case 's': {
-        const char* s = va_arg(ap, const char*);
-        if (s == nullptr) s = "";
-        const std::string_view text(s, precision >= 0 ? strnlen(s, static_cast<std::size_t>(precision)) : std::strlen(s));
-        if (markup) {
-          if (!append(text)) return fail();
-        } else {
-          const long n = escapeinto(buf_ + len_, room(), text, contextat(fmt, conversion));
-          if (n < 0) return fail();
-          len_ += static_cast<std::size_t>(n);
-        }
-        break;
-      }
-      case 'd': {
-        const int v = va_arg(ap, int);
-        const unsigned long magnitude =
-            v < 0 ? static_cast<unsigned long>(-(static_cast<long long>(v))) : static_cast<unsigned long>(v);
-        char* first = decimal(magnitude, end);
-        if (v < 0) *--first = '-';
-        if (!append(std::string_view(first, static_cast<std::size_t>(end - first)))) return fail();
-        break;
-      }
-      case 'u': {
-        char* first = decimal(va_arg(ap, unsigned), end);
-        if (!append(std::string_view(first, static_cast<std::size_t>(end - first)))) return fail();
-        break;
-      }
-      case '%':
-        if (!append("%")) return fail();
-        break;
-      default:
-        // A conversion this formatter does not know: nothing is written.
-        return fail();
-    }
-  }
+    if (!perform(fmt, step, args[0], args[1])) return rewind(start);
+  } while (i != 0);
   buf_[len_] = 0;
   return true;
 }

@@ -13,14 +13,42 @@
 //   %%    a percent sign
 // Any other conversion fails the append.  Texts inserted with put() are
 // copied unchanged.
+//
+// print<kTemplate>(...) writes a template that is a constant known at build
+// time: the compiler splits it into its steps and checks the arguments
+// against its conversions, so that writing it does not read it again.
+// printf() reads its template as it writes.  Both write the same bytes.
 #pragma once
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
+
+#include "soapxml/template.h"
 
 namespace soapxml {
+
+// One argument of a conversion.
+struct Argument {
+  const char* text;
+  int number;
+  unsigned unsignednumber;
+};
+
+inline Argument argument(const char* text) { return Argument{text, 0, 0}; }
+inline Argument argument(int number) { return Argument{nullptr, number, 0}; }
+inline Argument argument(unsigned number) { return Argument{nullptr, 0, number}; }
+
+template <typename T>
+constexpr ArgKind argkind() {
+  using U = std::decay_t<T>;
+  if constexpr (std::is_same_v<U, int>) return ArgKind::number;
+  else if constexpr (std::is_same_v<U, unsigned>) return ArgKind::unsignednumber;
+  else if constexpr (std::is_same_v<U, const char*> || std::is_same_v<U, char*>) return ArgKind::text;
+  else return ArgKind::none;
+}
 
 class Writer {
  public:
@@ -34,12 +62,30 @@ class Writer {
   [[gnu::format(printf, 2, 3)]] bool printf(const char* fmt, ...);
   bool vprintf(const char* fmt, va_list ap);
 
+  template <const char* Template, typename... A>
+  bool print(const A&... a) {
+    static constexpr long kCount = stepcount(Template);
+    static_assert(kCount >= 0, "the template holds a conversion the writer does not know");
+    static constexpr Steps<(kCount > 0 ? kCount : 1)> kSteps = compile<(kCount > 0 ? kCount : 1)>(Template);
+    static constexpr ArgKind kKinds[] = {argkind<A>()..., ArgKind::none};
+    static_assert(argumentsmatch(kSteps, kKinds, sizeof...(A)), "the arguments do not match the template");
+    const Argument args[] = {argument(a)..., Argument{}, Argument{}};
+    return run(Template, kSteps.step, static_cast<std::size_t>(kCount), args);
+  }
+
   std::size_t length() const { return len_; }
   std::size_t capacity() const { return cap_; }
   bool truncated() const { return truncated_; }
   const char* data() const { return buf_; }
 
  private:
+  bool run(const char* fmt, const Step* steps, std::size_t count, const Argument* args);
+  // Writes one step; first and second are its arguments.
+  bool perform(const char* fmt, const Step& step, const Argument& first, const Argument& second);
+  bool append(std::string_view s);
+  // Leaves the buffer as it was at `start`.
+  bool rewind(std::size_t start);
+
   char* buf_;
   std::size_t cap_;
   std::size_t len_;

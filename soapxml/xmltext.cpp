@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace soapxml {
 
@@ -139,8 +142,39 @@ struct SpecialBytes {
 };
 constexpr SpecialBytes kSpecial;
 
+#if defined(__SSE2__)
+// Whether any byte of v is special (as kSpecial says).  A signed compare
+// below 0x20 takes the controls and every byte from 0x80 up.
+bool anyspecial(__m128i v) {
+  __m128i special = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x01)), _mm_set1_epi8('\'')));  // & '
+  special = _mm_or_si128(special, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x02)), _mm_set1_epi8('>')));   // < >
+  return _mm_movemask_epi8(special) != 0;
+}
+bool anyspecial16(const char* p) { return anyspecial(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))); }
+// The eight bytes at p and the eight at q, in one vector.
+bool anyspecial8x2(const char* p, const char* q) {
+  return anyspecial(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
+}
+#endif
+
 std::size_t plainrun(std::string_view text, std::size_t i) {
   std::size_t j = i;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time; the last block of a run may overlap bytes
+  // already seen, so that no byte past the text is read.
+  const std::size_t left = text.size() - i;
+  if (left >= 16) {
+    for (; text.size() - j >= 16 && !anyspecial16(text.data() + j); j += 16) {
+    }
+    if (text.size() - j < 16 && !anyspecial16(text.data() + text.size() - 16)) return left;
+  } else if (left >= 8 && !anyspecial8x2(text.data() + i, text.data() + text.size() - 8)) {
+    return left;
+  }
+#endif
   while (j < text.size() && !kSpecial.is[static_cast<unsigned char>(text[j])]) ++j;
   return j - i;
 }

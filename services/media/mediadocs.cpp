@@ -75,7 +75,7 @@ const char* ornone(char (&field)[N], const char* neutral) {
 template <typename Rec>
 bool multicastend(soapxml::Writer& w, Rec& c, const char* element) {
   const int port = c.Multicast.Port;
-  return w.printf(kMulticastStandardEnd, ornone(c.Multicast.Address.Type, kNeutralAddressType),
+  return w.print<kMulticastStandardEnd>(ornone(c.Multicast.Address.Type, kNeutralAddressType),
                   fieldstr(c.Multicast.Address.IPv4Address), fieldstr(c.Multicast.Address.IPv6Address), port,
                   ornone(c.Multicast.TTL, kNeutralTtl), c.Multicast.AutoStart != 0 ? "true" : "false",
                   ornone(c.SessionTimeout, kNeutralDuration), element);
@@ -86,13 +86,13 @@ bool multicastend(soapxml::Writer& w, Rec& c, const char* element) {
 bool printvscstandard(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c, const char* element) {
   const int usecount = c.UseCount;
   const int x = c.Bounds.x, y = c.Bounds.y, width = c.Bounds.width, height = c.Bounds.height;
-  return w.printf(kVscStandard, element, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken), x,
+  return w.print<kVscStandard>(element, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken), x,
                   y, width, height, element);
 }
 
 bool printascstandard(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c, const char* element) {
   const int usecount = c.UseCount;
-  return w.printf(kAscStandard, element, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken),
+  return w.print<kAscStandard>(element, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken),
                   element);
 }
 
@@ -104,16 +104,16 @@ bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c
   const int mpeg4gov = c.MPEG4.GovLength, h264gov = c.H264.GovLength;
   const char* mpeg4 = fieldstr(c.MPEG4.Mpeg4Profile);
   const char* h264 = fieldstr(c.H264.H264Profile);
-  return w.printf(kVecStandardStart, element, fieldstr(c.token), fieldstr(c.Name), usecount,
+  return w.print<kVecStandardStart>(element, fieldstr(c.token), fieldstr(c.Name), usecount,
                   ornone(c.Encoding, kNeutralVideoEncoding), width, height, quality, framerate, interval,
                   bitrate) &&
-         (*mpeg4 == 0 || w.printf(kMpeg4Standard, mpeg4gov, mpeg4)) &&
-         (*h264 == 0 || w.printf(kH264Standard, h264gov, h264)) && multicastend(w, c, element);
+         (*mpeg4 == 0 || w.print<kMpeg4Standard>(mpeg4gov, mpeg4)) &&
+         (*h264 == 0 || w.print<kH264Standard>(h264gov, h264)) && multicastend(w, c, element);
 }
 
 bool printaecstandard(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c, const char* element) {
   const int usecount = c.UseCount, bitrate = c.Bitrate, samplerate = c.SampleRate;
-  return w.printf(kAecStandardStart, element, fieldstr(c.token), fieldstr(c.Name), usecount,
+  return w.print<kAecStandardStart>(element, fieldstr(c.token), fieldstr(c.Name), usecount,
                   ornone(c.Encoding, kNeutralAudioEncoding), bitrate, samplerate) &&
          multicastend(w, c, element);
 }
@@ -122,15 +122,15 @@ bool printvsc(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c, VscElem
   const int usecount = c.UseCount;
   const int x = c.Bounds.x, y = c.Bounds.y, width = c.Bounds.width, height = c.Bounds.height;
   if (element == VscElement::profile)
-    return w.printf(kVscProfile, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken), x, y,
+    return w.print<kVscProfile>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken), x, y,
                     width, height);
-  return w.printf(kVscConfigurations, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken), x,
+  return w.print<kVscConfigurations>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken), x,
                   y, width, height);
 }
 
 bool printasc(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c) {
   const int usecount = c.UseCount;
-  return w.printf(kAsc, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken));
+  return w.print<kAsc>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.SourceToken));
 }
 
 bool printvec(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, VecElement element) {
@@ -141,12 +141,12 @@ bool printvec(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, VecEle
   const int mpeg4gov = c.MPEG4.GovLength, h264gov = c.H264.GovLength;
   const int port = c.Multicast.Port, autostart = c.Multicast.AutoStart;
   if (element == VecElement::configuration)
-    return w.printf(kVecConfiguration, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.Encoding), width,
+    return w.print<kVecConfiguration>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.Encoding), width,
                     height, quality, framerate, interval, bitrate, mpeg4gov, fieldstr(c.MPEG4.Mpeg4Profile), h264gov,
                     fieldstr(c.H264.H264Profile), fieldstr(c.Multicast.Address.Type),
                     fieldstr(c.Multicast.Address.IPv4Address), fieldstr(c.Multicast.Address.IPv6Address), port,
                     fieldstr(c.Multicast.TTL), autostart, fieldstr(c.SessionTimeout));
-  return w.printf(kVecSingle, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.Encoding), width, height,
+  return w.print<kVecSingle>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.Encoding), width, height,
                   quality, framerate, interval, bitrate, mpeg4gov, fieldstr(c.MPEG4.Mpeg4Profile), h264gov,
                   fieldstr(c.H264.H264Profile), fieldstr(c.Multicast.Address.Type),
                   fieldstr(c.Multicast.Address.IPv4Address), fieldstr(c.Multicast.Address.IPv6Address), port,
@@ -156,7 +156,7 @@ bool printvec(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, VecEle
 bool printaec(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c) {
   const int usecount = c.UseCount, bitrate = c.Bitrate, samplerate = c.SampleRate;
   const int port = c.Multicast.Port, autostart = c.Multicast.AutoStart;
-  return w.printf(kAec, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.Encoding), bitrate, samplerate,
+  return w.print<kAec>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.Encoding), bitrate, samplerate,
                   fieldstr(c.Multicast.Address.Type), fieldstr(c.Multicast.Address.IPv4Address),
                   fieldstr(c.Multicast.Address.IPv6Address), port, fieldstr(c.Multicast.TTL), autostart,
                   fieldstr(c.SessionTimeout));

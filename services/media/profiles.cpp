@@ -92,7 +92,7 @@ bool printptz(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c) {
   const int xmin = c.PanTiltLimits.XRange.Min, xmax = c.PanTiltLimits.XRange.Max;
   const int ymin = c.PanTiltLimits.YRange.Min, ymax = c.PanTiltLimits.YRange.Max;
   const int zmin = c.ZoomLimits.XRange.Min, zmax = c.ZoomLimits.XRange.Max;
-  return w.printf(kProfilePtz, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
+  return w.print<kProfilePtz>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
                   fieldstr(c.DefaultAbsolutePantTiltPositionSpace), fieldstr(c.DefaultAbsoluteZoomPositionSpace),
                   fieldstr(c.DefaultRelativePanTiltTranslationSpace), fieldstr(c.DefaultRelativeZoomTranslationSpace),
                   fieldstr(c.DefaultContinuousPanTiltVelocitySpace), fieldstr(c.DefaultContinuousZoomVelocitySpace),
@@ -103,7 +103,7 @@ bool printptz(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c) {
 // One trt:Profiles element; the PTZ configuration only in the single-profile
 // document.
 bool printprofile(soapxml::Writer& w, ONVIF_PROFILES_S& p, bool withptz) {
-  return w.printf(kProfileStart, fieldstr(p.token), fieldstr(p.Name)) &&
+  return w.print<kProfileStart>(fieldstr(p.token), fieldstr(p.Name)) &&
          printvsc(w, p.VideoSourceConfiguration, VscElement::profile) && printasc(w, p.AudioSourceConfiguration) &&
          printvec(w, p.VideoEncoderConfiguration, VecElement::configuration) &&
          printaec(w, p.AudioEncoderConfiguration) && (!withptz || printptz(w, p.PTZConfiguration)) &&
@@ -118,19 +118,19 @@ bool printptzstandard(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c) 
   const int ymin = c.PanTiltLimits.YRange.Min, ymax = c.PanTiltLimits.YRange.Max;
   const int zmin = c.ZoomLimits.XRange.Min, zmax = c.ZoomLimits.XRange.Max;
   const char* timeout = fieldstr(c.DefaultPTZTimeout);
-  return w.printf(kProfilePtzStandardStart, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
+  return w.print<kProfilePtzStandardStart>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
                   fieldstr(c.DefaultAbsolutePantTiltPositionSpace), fieldstr(c.DefaultAbsoluteZoomPositionSpace),
                   fieldstr(c.DefaultRelativePanTiltTranslationSpace),
                   fieldstr(c.DefaultRelativeZoomTranslationSpace), fieldstr(c.DefaultContinuousPanTiltVelocitySpace),
                   fieldstr(c.DefaultContinuousZoomVelocitySpace), speedx, speedy, zoomx) &&
-         (*timeout == 0 || w.printf(kProfilePtzStandardTimeout, timeout)) &&
-         w.printf(kProfilePtzStandardEnd, fieldstr(c.PanTiltLimits.Range.URI), xmin, xmax, ymin, ymax,
+         (*timeout == 0 || w.print<kProfilePtzStandardTimeout>(timeout)) &&
+         w.print<kProfilePtzStandardEnd>(fieldstr(c.PanTiltLimits.Range.URI), xmin, xmax, ymin, ymax,
                   fieldstr(c.ZoomLimits.Range.URI), zmin, zmax);
 }
 
 // One profile in the standard form, in the element `element`.
 bool printprofilestandard(soapxml::Writer& w, ONVIF_PROFILES_S& p, const char* element) {
-  return w.printf(kProfileStandardStart, element, fieldstr(p.token), fieldstr(p.Name)) &&
+  return w.print<kProfileStandardStart>(element, fieldstr(p.token), fieldstr(p.Name)) &&
          (p.VideoSourceConfiguration.token[0] == 0 ||
           printvscstandard(w, p.VideoSourceConfiguration, "tt:VideoSourceConfiguration")) &&
          (p.AudioSourceConfiguration.token[0] == 0 ||
@@ -140,7 +140,7 @@ bool printprofilestandard(soapxml::Writer& w, ONVIF_PROFILES_S& p, const char* e
          (p.AudioEncoderConfiguration.token[0] == 0 ||
           printaecstandard(w, p.AudioEncoderConfiguration, "tt:AudioEncoderConfiguration")) &&
          (p.PTZConfiguration.token[0] == 0 || printptzstandard(w, p.PTZConfiguration)) &&
-         w.printf(kProfileStandardEnd, element);
+         w.print<kProfileStandardEnd>(element);
 }
 
 // A document that does not fit whole is not sent: the response buffer is
@@ -156,8 +156,8 @@ void renderprofile(Request& r, ONVIF_PROFILES_S& profile, const char* opening, c
   r.response[0] = 0;
   if (cgi::standard(r)) {
     soapxml::Writer w(r.response);
-    w.printf(kProfilesStandardStart, response) && printprofilestandard(w, profile, kProfileElement) &&
-        w.printf(kProfilesStandardEnd, response);
+    w.print<kProfilesStandardStart>(response) && printprofilestandard(w, profile, kProfileElement) &&
+        w.print<kProfilesStandardEnd>(response);
     finish(r, w);
     return;
   }
@@ -179,8 +179,8 @@ Outcome GetProfiles(Request& r) {
   r.response[0] = 0;
   soapxml::Writer w(r.response);
   if (cgi::standard(r))
-    w.printf(kProfilesStandardStart, kGetProfilesElement) && printprofilestandard(w, first, kProfilesElement) &&
-        printprofilestandard(w, second, kProfilesElement) && w.printf(kProfilesStandardEnd, kGetProfilesElement);
+    w.print<kProfilesStandardStart>(kGetProfilesElement) && printprofilestandard(w, first, kProfilesElement) &&
+        printprofilestandard(w, second, kProfilesElement) && w.print<kProfilesStandardEnd>(kGetProfilesElement);
   else
     w.put(kProfilesStart) && printprofile(w, first, false) && printprofile(w, second, false) &&
         w.put(kProfilesEnd);

@@ -77,6 +77,26 @@ TEST(XmlText, CheckAndEscapeByClass) {
   }
 }
 
+// The escaper reads plain runs many bytes at a time: a byte that needs more
+// than a copy is found wherever it stands in a text of any length.
+TEST(XmlText, EscapeFindsASpecialByteAtAnyPosition) {
+  const struct {
+    char byte;
+    const char* becomes;
+  } kSpecials[] = {{'<', "&lt;"}, {'&', "&amp;"}, {'\x01', "?"}, {'\xff', "?"}, {'\'', "&apos;"}};
+  for (std::size_t length = 1; length <= 48; ++length) {
+    EXPECT_EQ(escape(std::string(length, 'a'), TextContext::singlequoted), std::string(length, 'a'));
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& special : kSpecials) {
+        std::string text(length, 'a');
+        text[at] = special.byte;
+        const std::string expected = std::string(at, 'a') + special.becomes + std::string(length - at - 1, 'a');
+        EXPECT_EQ(escape(text, TextContext::singlequoted), expected) << length << " " << at;
+      }
+    }
+  }
+}
+
 TEST(XmlText, EscapeNeverWritesPastItsCapacity) {
   char out[16];
   std::memset(out, '#', sizeof out);
@@ -103,6 +123,37 @@ TEST(XmlText, FormatterIsAllOrNothing) {
   EXPECT_FALSE(w.printf("%s", "<<<<<<<<"));
   EXPECT_STREQ(out, "keep");
   EXPECT_TRUE(w.truncated());
+  // What the failed append had written is zeroed again.
+  for (std::size_t i = std::strlen("keep"); i < sizeof out; ++i) EXPECT_EQ(out[i], 0) << i;
+}
+
+// A template known at build time is written by print<> with the bytes
+// printf writes for it, the failures included.
+constexpr char kMixed[] = "<a x=\"%s\" y='%s'>%s%-s%.*s%-.*s</a>%d %u %%";
+constexpr char kTagBetween[] = "<a x=\"1\"><b>%s</b><c y='%s'/>%d";
+constexpr char kEndsWithConversion[] = "%u";
+constexpr char kOnlyLiteral[] = "<a/>";
+
+template <const char* T, typename... A>
+void expectsame(std::size_t cap, const A&... a) {
+  char viaprint[256] = "x";
+  char viaprintf[256] = "x";
+  soapxml::Writer p(viaprint, cap), f(viaprintf, cap);
+  const bool printed = p.print<T>(a...);
+  EXPECT_EQ(printed, f.printf(T, a...)) << T;
+  EXPECT_EQ(std::memcmp(viaprint, viaprintf, sizeof viaprint), 0) << T << ": " << viaprint << " | " << viaprintf;
+  EXPECT_EQ(p.length(), f.length()) << T;
+  EXPECT_EQ(p.truncated(), f.truncated()) << T;
+}
+
+TEST(XmlText, BuildTimeTemplatesWriteWhatPrintfWrites) {
+  const char* hostile = "\"<'&]]>\xff";
+  for (std::size_t cap : {std::size_t{256}, std::size_t{40}, std::size_t{3}}) {
+    expectsame<kMixed>(cap, hostile, hostile, hostile, "<b/>", 2, "<<<", 3, "<c/>x", -2147483647 - 1, 4294967295u);
+    expectsame<kTagBetween>(cap, hostile, hostile, 0);
+    expectsame<kEndsWithConversion>(cap, 7u);
+    expectsame<kOnlyLiteral>(cap);
+  }
 }
 
 TEST(XmlText, Fragments) {
