@@ -42,8 +42,8 @@ if(TARGET configd)
           DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT configd)
 endif()
 
-# FIXME: credentials.  Authentication brings an example credentials file;
-# its format is authentication's.  It is to be installed here, in the
-# camera component, readable by its owner only:
-#   install(FILES <example credentials file> DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/onvif
-#           PERMISSIONS OWNER_READ OWNER_WRITE COMPONENT camera)
+# An example credentials file, without any user: authentication stays off
+# until the integrator makes the real one from it.  Readable by its owner
+# only, as the real one must be.
+install(FILES ${CMAKE_SOURCE_DIR}/deploy/users.example DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/onvif
+        PERMISSIONS OWNER_READ OWNER_WRITE COMPONENT camera)

@@ -42,6 +42,11 @@ for f in onvif-cgi.conf onvif-fastcgi.conf; do
 done
 grep -q "\"$prefix/libexec/onvif/device_service\"" "$dest$sysconf/lighttpd/onvif-fastcgi.conf" \
   || die "the FastCGI snippet does not name the installed CGI"
+# The example credentials file: owner-only, and no user in it.
+users=$dest$sysconf/onvif/users.example
+[ -f "$users" ] || die "not installed: $sysconf/onvif/users.example"
+[ "$(stat -c %a "$users")" = 600 ] || die "$sysconf/onvif/users.example is mode $(stat -c %a "$users"), not 0600"
+if grep -qv '^[[:space:]]*\(#.*\)\?$' "$users"; then die "$sysconf/onvif/users.example holds a user"; fi
 echo "install: tree under DESTDIR:"; (cd "$dest" && find . -type f | sort | sed 's/^\./  /')
 
 freeport() {
