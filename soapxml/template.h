@@ -97,6 +97,13 @@ constexpr std::size_t nextstep(const char* fmt, std::size_t i, Step* step) {
   return kind == StepKind::invalid ? 0 : p + 1;
 }
 
+// The length of a template, its terminating zero excluded.
+constexpr std::size_t templatelength(const char* fmt) {
+  std::size_t n = 0;
+  while (fmt[n] != 0) ++n;
+  return n;
+}
+
 // The number of steps of a template; -1 when it holds a conversion the
 // writer does not know.
 constexpr long stepcount(const char* fmt) {

@@ -30,14 +30,6 @@ bool Writer::put(std::string_view s) {
   return true;
 }
 
-// Room for text is the capacity less the terminating zero.
-bool Writer::append(std::string_view s) {
-  if (s.size() > cap_ - 1 - len_) return false;
-  if (!s.empty()) std::memcpy(buf_ + len_, s.data(), s.size());
-  len_ += s.size();
-  return true;
-}
-
 // What a failed append wrote is zeroed again: past the terminating zero a
 // buffer holds nothing but zeros.  A text that did not fit may have been
 // escaped up to the end of the buffer.
@@ -48,8 +40,27 @@ bool Writer::rewind(std::size_t start) {
   return false;
 }
 
-bool Writer::perform(const char* fmt, const Step& step, const Argument& first, const Argument& second) {
-  if (!append(std::string_view(fmt + step.at, step.length))) return false;
+namespace {
+
+// Where a document is being written, held apart from the Writer while one
+// template is written, so that the compiler can keep it in registers (the
+// bytes written through buf could otherwise alias the Writer's members).
+struct Cursor {
+  char* buf;
+  std::size_t room;  // the capacity less the terminating zero
+  std::size_t len;
+};
+
+inline bool add(Cursor& c, const char* s, std::size_t n) {
+  if (n > c.room - c.len) return false;
+  if (n != 0) std::memcpy(c.buf + c.len, s, n);
+  c.len += n;
+  return true;
+}
+
+// Writes one step; first and second are its arguments.
+inline bool perform(Cursor& c, const char* fmt, const Step& step, const Argument& first, const Argument& second) {
+  if (!add(c, fmt + step.at, step.length)) return false;
   char digits[24];
   char* const end = digits + sizeof digits;
   switch (step.kind) {
@@ -61,13 +72,13 @@ bool Writer::perform(const char* fmt, const Step& step, const Argument& first, c
       const bool bounded = step.kind == StepKind::bounded || step.kind == StepKind::boundedmarkup;
       const char* s = bounded ? second.text : first.text;
       if (s == nullptr) s = "";
-      const std::string_view text(s, bounded && first.number >= 0
-                                         ? strnlen(s, static_cast<std::size_t>(first.number))
-                                         : std::strlen(s));
-      if (step.kind == StepKind::markup || step.kind == StepKind::boundedmarkup) return append(text);
-      const long n = escapeinto(buf_ + len_, cap_ - 1 - len_, text, static_cast<TextContext>(step.context));
-      if (n < 0) return false;
-      len_ += static_cast<std::size_t>(n);
+      const std::size_t n =
+          bounded && first.number >= 0 ? strnlen(s, static_cast<std::size_t>(first.number)) : std::strlen(s);
+      if (step.kind == StepKind::markup || step.kind == StepKind::boundedmarkup) return add(c, s, n);
+      const long written =
+          escapeinto(c.buf + c.len, c.room - c.len, std::string_view(s, n), static_cast<TextContext>(step.context));
+      if (written < 0) return false;
+      c.len += static_cast<std::size_t>(written);
       return true;
     }
     case StepKind::signednumber: {
@@ -76,31 +87,34 @@ bool Writer::perform(const char* fmt, const Step& step, const Argument& first, c
           v < 0 ? static_cast<unsigned long>(-(static_cast<long long>(v))) : static_cast<unsigned long>(v);
       char* p = decimal(magnitude, end);
       if (v < 0) *--p = '-';
-      return append(std::string_view(p, static_cast<std::size_t>(end - p)));
+      return add(c, p, static_cast<std::size_t>(end - p));
     }
     case StepKind::unsignednumber: {
       char* p = decimal(first.unsignednumber, end);
-      return append(std::string_view(p, static_cast<std::size_t>(end - p)));
+      return add(c, p, static_cast<std::size_t>(end - p));
     }
-    case StepKind::percent: return append("%");
+    case StepKind::percent: return add(c, "%", 1);
     case StepKind::invalid: break;
   }
   // A conversion this formatter does not know: nothing is written.
   return false;
 }
 
+}  // namespace
+
 bool Writer::run(const char* fmt, const Step* steps, std::size_t count, const Argument* args) {
-  const std::size_t start = len_;
+  Cursor c{buf_, cap_ - 1, len_};
   for (const Step* step = steps; step < steps + count; ++step) {
-    if (!perform(fmt, *step, args[0], args[1])) return rewind(start);
+    if (!perform(c, fmt, *step, args[0], args[1])) return rewind(len_);
     args += step->taken;
   }
+  len_ = c.len;
   buf_[len_] = 0;
   return true;
 }
 
 bool Writer::vprintf(const char* fmt, va_list ap) {
-  const std::size_t start = len_;
+  Cursor c{buf_, cap_ - 1, len_};
   Step step{};
   std::size_t i = 0;
   do {
@@ -113,8 +127,9 @@ bool Writer::vprintf(const char* fmt, va_list ap) {
       else if (kinds[k] == ArgKind::number) args[k].number = va_arg(ap, int);
       else args[k].unsignednumber = va_arg(ap, unsigned);
     }
-    if (!perform(fmt, step, args[0], args[1])) return rewind(start);
+    if (!perform(c, fmt, step, args[0], args[1])) return rewind(len_);
   } while (i != 0);
+  len_ = c.len;
   buf_[len_] = 0;
   return true;
 }

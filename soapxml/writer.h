@@ -64,6 +64,7 @@ class Writer {
 
   template <const char* Template, typename... A>
   bool print(const A&... a) {
+    static_assert(templatelength(Template) < 65536, "a template is shorter than 64 KiB");
     static constexpr long kCount = stepcount(Template);
     static_assert(kCount >= 0, "the template holds a conversion the writer does not know");
     static constexpr Steps<(kCount > 0 ? kCount : 1)> kSteps = compile<(kCount > 0 ? kCount : 1)>(Template);
@@ -80,9 +81,6 @@ class Writer {
 
  private:
   bool run(const char* fmt, const Step* steps, std::size_t count, const Argument* args);
-  // Writes one step; first and second are its arguments.
-  bool perform(const char* fmt, const Step& step, const Argument& first, const Argument& second);
-  bool append(std::string_view s);
   // Leaves the buffer as it was at `start`.
   bool rewind(std::size_t start);
 
