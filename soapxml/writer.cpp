@@ -153,6 +153,27 @@ int formatinto(char* buf, std::size_t cap, const char* fmt, ...) {
   return ok ? static_cast<int>(w.length()) : -1;
 }
 
+int formatdocument(char* buf, std::size_t cap, const char* head, const char* fmt, ...) {
+  if (cap == 0) return -1;
+  buf[0] = 0;
+  Writer w(buf, cap);
+  va_list ap;
+  va_start(ap, fmt);
+  bool ok = w.put(head) && w.vprintf(fmt, ap);
+  va_end(ap);
+  if (!ok) buf[0] = 0;
+  return ok ? static_cast<int>(w.length()) : -1;
+}
+
+int copydocument(char* buf, std::size_t cap, std::string_view head, std::string_view body) {
+  if (cap == 0) return -1;
+  buf[0] = 0;
+  Writer w(buf, cap);
+  if (w.put(head) && w.put(body)) return static_cast<int>(w.length());
+  buf[0] = 0;
+  return -1;
+}
+
 void copyfield(char* field, std::size_t width, std::string_view text) {
   if (width == 0) return;
   std::size_t n = text.size() < width - 1 ? text.size() : width - 1;

@@ -95,6 +95,13 @@ class Writer {
 // (buf is then left empty).
 [[gnu::format(printf, 3, 4)]] int formatinto(char* buf, std::size_t cap, const char* fmt, ...);
 
+// A document whose envelope start `head` is shared by several templates:
+// head (copied) and then fmt, formatted, into buf from its start.  As
+// formatinto: the length, or -1 and buf empty when the document does not
+// fit whole.  copydocument() is the same for a body without conversions.
+[[gnu::format(printf, 4, 5)]] int formatdocument(char* buf, std::size_t cap, const char* head, const char* fmt, ...);
+int copydocument(char* buf, std::size_t cap, std::string_view head, std::string_view body);
+
 // Copies text into a fixed field, cut to the field's width less one, and
 // zero-fills the rest of the field.
 void copyfield(char* field, std::size_t width, std::string_view text);

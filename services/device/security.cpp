@@ -21,42 +21,40 @@ constexpr const char kRelayIdleState[] = "open";
 constexpr const char kRelayStateToken[] = "OutputState.Test";
 constexpr const char kRelayLogicalState[] = "active";
 
+// The relay documents share their long envelope start.
+constexpr const char kRelayEnvelope[] = ENVELOPE_RELAY LONG_BODY_START;
 constexpr const char kGetRelayOutputsResponse[] =
-    ENVELOPE_RELAY LONG_BODY_START
     "<tds:GetRelayOutputsResponse><tds:RelayOutputs token=\"%s\"><tt:Properties><tt:Mode>%s</tt:Mode>"
     "<tt:DelayTime>%s</tt:DelayTime><tt:IdleState>%s</tt:IdleState></tt:Properties></tds:RelayOutputs>"
     "</tds:GetRelayOutputsResponse>" LONG_END CRLF;
-constexpr const char kSetRelayOutputSettingsResponse[] =
-    ENVELOPE_RELAY LONG_BODY_START "<tds:SetRelayOutputSettingsResponse />" LONG_END CRLF;
+constexpr const char kSetRelayOutputSettingsResponse[] = "<tds:SetRelayOutputSettingsResponse />" LONG_END CRLF;
 constexpr const char kSetRelayOutputStateResponse[] =
-    ENVELOPE_RELAY LONG_BODY_START
     "<tds:SetRelayOutputStateResponse token=\"%s\"><tds:LogicalState>%s</tds:LogicalState>"
     "</tds:SetRelayOutputStateResponse>" LONG_END CRLF;
 // The response element has empty content: no token, no state.
-constexpr const char kSetRelayOutputStateStandard[] =
-    ENVELOPE_RELAY LONG_BODY_START "<tds:SetRelayOutputStateResponse />" LONG_END CRLF;
+constexpr const char kSetRelayOutputStateStandard[] = "<tds:SetRelayOutputStateResponse />" LONG_END CRLF;
 
 }  // namespace
 
 Outcome GetRelayOutputs(Request& r) {
-  soapxml::formatinto(r.response, sizeof r.response, kGetRelayOutputsResponse, kRelayToken, kRelayMode,
+  soapxml::formatdocument(r.response, sizeof r.response, kRelayEnvelope, kGetRelayOutputsResponse, kRelayToken, kRelayMode,
                       kRelayDelayTime, kRelayIdleState);
   return Outcome::respond;
 }
 
 // The settings are neither read nor stored.
 Outcome SetRelayOutputSettings(Request& r) {
-  soapxml::copyfield(r.response, kSetRelayOutputSettingsResponse);
+  soapxml::copydocument(r.response, sizeof r.response, kRelayEnvelope, kSetRelayOutputSettingsResponse);
   return Outcome::respond;
 }
 
 // Whatever state was asked for, the relay reports itself active.
 Outcome SetRelayOutputState(Request& r) {
   if (cgi::standard(r)) {
-    soapxml::copyfield(r.response, kSetRelayOutputStateStandard);
+    soapxml::copydocument(r.response, sizeof r.response, kRelayEnvelope, kSetRelayOutputStateStandard);
     return Outcome::respond;
   }
-  soapxml::formatinto(r.response, sizeof r.response, kSetRelayOutputStateResponse, kRelayStateToken,
+  soapxml::formatdocument(r.response, sizeof r.response, kRelayEnvelope, kSetRelayOutputStateResponse, kRelayStateToken,
                       kRelayLogicalState);
   return Outcome::respond;
 }

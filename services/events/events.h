@@ -2,8 +2,13 @@
 #pragma once
 
 #include "cgi/request.h"
+#include "soapxml/envelopes.h"
 
 namespace events {
+
+// The envelope start of the event documents (30 declarations), written once
+// and shared by all of them; each document's template begins after it.
+inline constexpr char kEventEnvelope[] = ENVELOPE_EVENT;
 
 cgi::Outcome CreatePullPointSubscription(cgi::Request& r);
 cgi::Outcome PullMessages(cgi::Request& r);

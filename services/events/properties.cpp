@@ -23,7 +23,7 @@ using cgi::Request;
 
 // The security header is fixed text that nobody checks.
 constexpr const char kGetEventPropertiesResponse[] =
-    ENVELOPE_EVENT LONG_HEADER_START
+    LONG_HEADER_START
     "<wsse:Security SOAP-ENV:mustUnderstand=\"true\"><wsse:UsernameToken>"
     "<wsse:Username> </wsse:Username>"
     "<wsse:Password Type=\"" WSS_PASSWORD_DIGEST "\">Qm4kZs8TnWc2LbY6pHdA0vXeJfo=</wsse:Password>"
@@ -71,7 +71,7 @@ constexpr const char kGetEventPropertiesResponse[] =
 #undef SOURCE
 #undef ITEM
 
-static_assert(sizeof kGetEventPropertiesResponse <= cgi::kResponseSize,
+static_assert(sizeof kEventEnvelope - 1 + sizeof kGetEventPropertiesResponse <= cgi::kResponseSize,
               "the response storage holds the event properties whole");
 
 }  // namespace
@@ -79,7 +79,7 @@ static_assert(sizeof kGetEventPropertiesResponse <= cgi::kResponseSize,
 Outcome GetEventProperties(Request& r) {
   ONVIF_EVENT_PROPERTIES_S rec{};
   KV_GetEventProperties(&rec);
-  soapxml::copyfield(r.response, kGetEventPropertiesResponse);
+  soapxml::copydocument(r.response, sizeof r.response, kEventEnvelope, kGetEventPropertiesResponse);
   return Outcome::respond;
 }
 

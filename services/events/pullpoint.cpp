@@ -33,7 +33,7 @@ constexpr const char kTamperingTopic[] = "tns1:VideoSource/tnsaxis:Tampering";
 constexpr int kSubscriptionId = 3;
 
 constexpr const char kCreatePullPointSubscriptionResponse[] =
-    ENVELOPE_EVENT LONG_BODY_START
+    LONG_BODY_START
     "<tev:CreatePullPointSubscriptionResponse><tev:SubscriptionReference><wsa5:Address>%s</wsa5:Address>"
     "<wsa5:ReferenceParameters><dom0:SubscriptionId xmlns:dom0=\"%s\">%d</dom0:SubscriptionId>"
     "</wsa5:ReferenceParameters></tev:SubscriptionReference><wsnt:CurrentTime>%s</wsnt:CurrentTime>"
@@ -48,7 +48,7 @@ constexpr const char kNotificationMessage[] =
     "</tt:Message></wsnt:Message></wsnt:NotificationMessage>";
 
 constexpr const char kPullMessagesResponse[] =
-    ENVELOPE_EVENT LONG_BODY_START
+    LONG_BODY_START
     "<tev:PullMessagesResponse><tev:CurrentTime>%s</tev:CurrentTime><tev:TerminationTime>%s</tev:TerminationTime>"
     "%-s</tev:PullMessagesResponse>" LONG_END CRLF;
 
@@ -61,10 +61,10 @@ constexpr const char kSetSynchronizationPointStandard[] =
 // The subscription manager of the one subscription: its termination time
 // stays the fixed one whatever a client asks for.
 constexpr const char kRenewStandard[] =
-    ENVELOPE_EVENT LONG_BODY_START
+    LONG_BODY_START
     "<wsnt:RenewResponse><wsnt:TerminationTime>%s</wsnt:TerminationTime><wsnt:CurrentTime>%s</wsnt:CurrentTime>"
     "</wsnt:RenewResponse>" LONG_END CRLF;
-constexpr const char kUnsubscribeStandard[] = ENVELOPE_EVENT LONG_BODY_START "<wsnt:UnsubscribeResponse/>" LONG_END CRLF;
+constexpr const char kUnsubscribeStandard[] = LONG_BODY_START "<wsnt:UnsubscribeResponse/>" LONG_END CRLF;
 
 // The façade's fixed times in the request's form.
 const char* currenttime(const Request& r) { return cgi::standard(r) ? kCurrentTimeStandard : kCurrentTime; }
@@ -91,7 +91,7 @@ Outcome CreatePullPointSubscription(Request& r) {
   soapxml::copyfield(rec.SubscriptionIdNamespace, NS_DEVICE_EVENTS);
   soapxml::copyfield(rec.CurrentTime, currenttime(r));
   soapxml::copyfield(rec.TerminationTime, terminationtime(r));
-  soapxml::formatinto(r.response, sizeof r.response, kCreatePullPointSubscriptionResponse,
+  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, kCreatePullPointSubscriptionResponse,
                       soapxml::fieldstr(rec.Address), soapxml::fieldstr(rec.SubscriptionIdNamespace),
                       int{rec.SubscriptionId}, soapxml::fieldstr(rec.CurrentTime),
                       soapxml::fieldstr(rec.TerminationTime));
@@ -122,7 +122,7 @@ Outcome PullMessages(Request& r) {
                       soapxml::fieldstr(rec.SourceItem1.Name), soapxml::fieldstr(rec.SourceItem1.Value),
                       soapxml::fieldstr(rec.SourceItem2.Name), soapxml::fieldstr(rec.SourceItem2.Value),
                       soapxml::fieldstr(rec.DataItem.Name), soapxml::fieldstr(rec.DataItem.Value));
-  soapxml::formatinto(r.response, sizeof r.response, kPullMessagesResponse, soapxml::fieldstr(rec.CurrentTime),
+  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, kPullMessagesResponse, soapxml::fieldstr(rec.CurrentTime),
                       soapxml::fieldstr(rec.TerminationTime), r.work);
   return Outcome::respond;
 }
@@ -135,14 +135,14 @@ Outcome SetSynchronizationPoint(Request& r) {
 
 Outcome Renew(Request& r) {
   if (!cgi::standard(r)) return cgi::fallbackanswer(r);
-  soapxml::formatinto(r.response, sizeof r.response, kRenewStandard, kTerminationTimeStandard, kCurrentTimeStandard);
+  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, kRenewStandard, kTerminationTimeStandard, kCurrentTimeStandard);
   return Outcome::respond;
 }
 
 // The one subscription outlives every Unsubscribe: the next pull still finds it.
 Outcome Unsubscribe(Request& r) {
   if (!cgi::standard(r)) return cgi::fallbackanswer(r);
-  soapxml::copyfield(r.response, kUnsubscribeStandard);
+  soapxml::copydocument(r.response, sizeof r.response, kEventEnvelope, kUnsubscribeStandard);
   return Outcome::respond;
 }
 
