@@ -52,7 +52,6 @@ void emitrefusal(Request& r) {
   out.printf("Content-Length: %u\r\n\r\n", static_cast<unsigned>(length));
   writeall(headers, out.length());
   writeall(r.response, length);
-  flushoutput();
 }
 
 }  // namespace cgi

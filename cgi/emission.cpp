@@ -70,7 +70,6 @@ void emitfault(Request& r) {
     writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
   }
   writeall(r.response, length);
-  flushoutput();
 }
 
 }  // namespace
@@ -106,8 +105,10 @@ void emit(Request& r, Outcome outcome) {
   r.contenttype[sizeof r.contenttype - 1] = 0;
   writeheader(kStatusOk, r.contenttype, length);
   writeall(r.response, length);
-  flushoutput();
+  // The output leaves when the request ends, in one write with whatever
+  // ends it; only a notification makes it leave first.
   if (r.apply == 1) {
+    flushoutput();
     // A web server may end the program as soon as the response is complete;
     // the notification that follows it must not be lost that way.  The
     // exchange is bounded, so ignoring SIGTERM for it cannot keep us alive.

@@ -24,9 +24,11 @@ using fcgi::Record;
 constexpr std::size_t kParamsSize = 32768;
 constexpr int kMaxVariables = 512;
 // One FCGI_STDOUT record holds a whole response, so a response leaves in
-// one write.
+// one write, together with the request's end (an empty FCGI_STDOUT and
+// FCGI_END_REQUEST) when the request body has been read by then.
 constexpr std::size_t kOutputContent = cgi::kResponseSize + 1024;
 static_assert(kOutputContent <= fcgi::kMaxContent);
+constexpr std::size_t kEndLength = 2 * fcgi::kHeaderLength + sizeof(fcgi::EndRequestBody);
 
 struct Connection {
   int fd;
@@ -57,7 +59,7 @@ struct Current {
   std::size_t stdinleft;
   bool outputbroken;  // a write failed: the rest is dropped
   std::size_t outlength;
-  unsigned char out[fcgi::kHeaderLength + kOutputContent];
+  unsigned char out[fcgi::kHeaderLength + kOutputContent + kEndLength];
 };
 
 Connection connection;
@@ -95,8 +97,9 @@ void endrequest(unsigned id, int appstatus, unsigned protocolstatus) {
 }
 
 // The next whole record of the connection: 1, or 0 when the connection
-// ended (closed, failed or not speaking FastCGI).
-int nextrecord(Record* record) {
+// ended (closed, failed or not speaking FastCGI).  Without wait, -1 when no
+// whole record is buffered yet (nothing is read then).
+int nextrecord(Record* record, bool wait = true) {
   for (;;) {
     if (connection.closed) return 0;
     int n = fcgi::parserecord(connection.in + connection.start, connection.end - connection.start, record);
@@ -108,6 +111,7 @@ int nextrecord(Record* record) {
       connection.closed = true;
       return 0;
     }
+    if (!wait) return -1;
     // A part of a record: move it to the front and read the rest.  The
     // buffer holds the largest record.
     if (connection.start > 0) {
@@ -294,13 +298,60 @@ std::size_t readstdin(char* buffer, std::size_t length) {
   return got;
 }
 
-void sendoutput() {
-  if (current.outlength == 0) return;
-  if (!current.outputbroken) {
+// The request's end: the empty FCGI_STDOUT that closes the output stream
+// and FCGI_END_REQUEST with the exit status.
+void putend(unsigned char* at, int status) {
+  fcgi::putheader(at, fcgi::kStdout, current.id, 0);
+  fcgi::EndRequestBody body{};
+  body.appstatus[3] = static_cast<std::uint8_t>(status);
+  body.protocolstatus = fcgi::kRequestComplete;
+  fcgi::putheader(at + fcgi::kHeaderLength, fcgi::kEndRequest, current.id, sizeof body);
+  std::memcpy(at + 2 * fcgi::kHeaderLength, &body, sizeof body);
+}
+
+// Sends the output written so far as one FCGI_STDOUT record, followed by
+// the request's end when endstatus is not negative.
+void sendrecords(int endstatus) {
+  std::size_t length = 0;
+  if (current.outlength > 0) {
     fcgi::putheader(current.out, fcgi::kStdout, current.id, current.outlength);
-    if (!sendall(current.out, fcgi::kHeaderLength + current.outlength)) current.outputbroken = true;
+    length = fcgi::kHeaderLength + current.outlength;
+  }
+  if (endstatus >= 0) {
+    putend(current.out + length, endstatus);
+    length += kEndLength;
   }
   current.outlength = 0;
+  if (length == 0 || current.outputbroken) return;
+  if (!sendall(current.out, length)) current.outputbroken = true;
+}
+
+void sendoutput() { sendrecords(-1); }
+
+// Drops the rest of the body as far as it is buffered already.  true when
+// the body has ended.
+bool dropbufferedstdin() {
+  current.stdinleft = 0;
+  while (!current.stdinended) {
+    Record record;
+    int n = nextrecord(&record, false);
+    if (n < 0) return false;
+    if (n == 0) {
+      current.stdinended = true;
+      break;
+    }
+    switch (dispatchrecord(record, true)) {
+      case fcgi::kStdin:
+        current.stdinended = record.contentlength == 0;
+        break;
+      case fcgi::kAbortRequest:
+        current.stdinended = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
 void writestdout(const char* data, std::size_t length) {
@@ -376,21 +427,20 @@ long serveconnection(cgi::Request& r, long allowed) {
     }
     cgi::usechannel(&kRequestChannel);
     int status = cgi::run(r);
-    sendoutput();
     // The rest of the body is read and dropped, so that a kept connection
     // is at the next request and a closed one is closed with nothing unread.
-    char sink[512];
-    while (readstdin(sink, sizeof sink) > 0) {
+    // When it has arrived already (as good as always: the web server sends
+    // the body with the parameters) the response and the request's end
+    // leave in one write; otherwise the response goes first.
+    if (!dropbufferedstdin()) {
+      sendoutput();
+      char sink[512];
+      while (readstdin(sink, sizeof sink) > 0) {
+      }
     }
     cgi::usechannel(nullptr);
-    unsigned char tail[2 * fcgi::kHeaderLength + sizeof(fcgi::EndRequestBody)];
-    fcgi::putheader(tail, fcgi::kStdout, current.id, 0);
-    fcgi::EndRequestBody body{};
-    body.appstatus[3] = static_cast<std::uint8_t>(status);
-    body.protocolstatus = fcgi::kRequestComplete;
-    fcgi::putheader(tail + fcgi::kHeaderLength, fcgi::kEndRequest, current.id, sizeof body);
-    std::memcpy(tail + 2 * fcgi::kHeaderLength, &body, sizeof body);
-    if (current.outputbroken || !sendall(tail, sizeof tail)) connection.closed = true;
+    sendrecords(status & 0xff);
+    if (current.outputbroken) connection.closed = true;
     ++served;
     if (!current.keepconn || connection.closed) break;
   }

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace configd {
 
@@ -38,11 +39,26 @@ bool tupleof(int fd, Tuple* t, std::string* why) {
 
 enum class Lookup { found, absent, unavailable };
 
+// The sock_diag socket, opened at the first lookup and kept for the next
+// ones (one lookup at a time); closed again when it fails, so that the next
+// lookup opens a fresh one.
+std::mutex diagmutex;
+int diagsocket = -1;
+unsigned diagsequence = 0;
+
+void dropdiagsocket() {
+  if (diagsocket >= 0) close(diagsocket);
+  diagsocket = -1;
+}
+
 // One inet_diag request for the socket whose local end is the client's
 // address and port and whose remote end is ours: the client's socket.
+// Answers to earlier requests (one that timed out) are told apart by their
+// sequence number and skipped.
 Lookup bynetlink(const Tuple& t, unsigned* uid, unsigned* inode, std::string* why) {
-  const int nl = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (nl < 0) {
+  std::lock_guard<std::mutex> lock(diagmutex);
+  if (diagsocket < 0) diagsocket = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
+  if (diagsocket < 0) {
     *why = std::string("sock_diag: ") + std::strerror(errno);
     return Lookup::unavailable;
   }
@@ -53,7 +69,7 @@ Lookup bynetlink(const Tuple& t, unsigned* uid, unsigned* inode, std::string* wh
   message.header.nlmsg_len = sizeof message;
   message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
   message.header.nlmsg_flags = NLM_F_REQUEST;
-  message.header.nlmsg_seq = 1;
+  message.header.nlmsg_seq = ++diagsequence;
   inet_diag_req_v2& r = message.request;
   r.sdiag_family = AF_INET;
   r.sdiag_protocol = IPPROTO_TCP;
@@ -66,26 +82,30 @@ Lookup bynetlink(const Tuple& t, unsigned* uid, unsigned* inode, std::string* wh
   r.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (sendto(nl, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+  if (sendto(diagsocket, &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
     *why = std::string("sock_diag: ") + std::strerror(errno);
-    close(nl);
+    dropdiagsocket();
     return Lookup::unavailable;
   }
   alignas(nlmsghdr) char buffer[4096];
+  const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(buffer);
   ssize_t n = -1;
   for (;;) {
-    pollfd p{nl, POLLIN, 0};
+    pollfd p{diagsocket, POLLIN, 0};
     const int ready = poll(&p, 1, 1000);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    n = recv(nl, buffer, sizeof buffer, 0);
+    if (ready <= 0) {
+      n = -1;
+      break;
+    }
+    n = recv(diagsocket, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
+    if (n >= 0 && NLMSG_OK(h, static_cast<unsigned>(n)) && h->nlmsg_seq != message.header.nlmsg_seq) continue;
     break;
   }
-  close(nl);
-  const nlmsghdr* h = reinterpret_cast<const nlmsghdr*>(buffer);
   if (n < 0 || !NLMSG_OK(h, static_cast<unsigned>(n))) {
     *why = "sock_diag: no answer";
+    dropdiagsocket();
     return Lookup::unavailable;
   }
   if (h->nlmsg_type == NLMSG_ERROR) {

@@ -148,7 +148,9 @@ const char* readproblem(Read r) {
 
 }  // namespace
 
-Server::Server(State initial, ServerOptions options) : state_(std::move(initial)), options_(std::move(options)) {}
+Server::Server(State initial, ServerOptions options) : state_(std::move(initial)), options_(std::move(options)) {
+  handed_.reserve(kSpareThreads);
+}
 
 Server::~Server() {
   if (listenfd_ >= 0) close(listenfd_);
@@ -263,13 +265,22 @@ void Server::run(int stopfd, int limit) {
       std::lock_guard<std::mutex> lock(countmutex_);
       ++active_;
     }
+    if (handover(fd)) continue;
     auto* job = new (std::nothrow) std::pair<Server*, int>(this, fd);
     pthread_t t;
+    {
+      std::lock_guard<std::mutex> lock(sparemutex_);
+      ++threads_;
+    }
     const int e = job == nullptr ? ENOMEM : pthread_create(&t, &attr, &Server::thread, job);
     if (e != 0) {
       delete job;
       close(fd);
       ratedlog(kNoThread, std::string("dropped a connection: no thread for it (") + std::strerror(e) + ")");
+      {
+        std::lock_guard<std::mutex> lock(sparemutex_);
+        --threads_;
+      }
       std::lock_guard<std::mutex> lock(countmutex_);
       --active_;
     }
@@ -277,15 +288,56 @@ void Server::run(int stopfd, int limit) {
   pthread_attr_destroy(&attr);
   close(listenfd_);
   listenfd_ = -1;
-  std::unique_lock<std::mutex> lock(countmutex_);
-  countchanged_.wait(lock, [this] { return active_ == 0; });
+  {
+    std::unique_lock<std::mutex> lock(countmutex_);
+    countchanged_.wait(lock, [this] { return active_ == 0; });
+  }
+  // The waiting threads end now; none may outlive the server.
+  std::unique_lock<std::mutex> lock(sparemutex_);
+  stopping_ = true;
+  sparechanged_.notify_all();
+  sparechanged_.wait(lock, [this] { return threads_ == 0; });
+}
+
+// Gives an accepted connection to a thread that waits for one.  false when
+// none waits (the caller starts a thread for it).
+bool Server::handover(int fd) {
+  std::lock_guard<std::mutex> lock(sparemutex_);
+  if (spare_ <= static_cast<int>(handed_.size())) return false;
+  handed_.push_back(fd);
+  sparechanged_.notify_one();
+  return true;
 }
 
 void* Server::thread(void* job) {
   const std::pair<Server*, int> j = *static_cast<std::pair<Server*, int>*>(job);
   delete static_cast<std::pair<Server*, int>*>(job);
-  j.first->serve(j.second);
+  j.first->work(j.second);
   return nullptr;
+}
+
+// A connection's thread: serves it, then waits up to kSpareWaitMs for
+// another (unless kSpareThreads wait already), and ends when none comes.
+void Server::work(int fd) {
+  std::unique_lock<std::mutex> lock(sparemutex_, std::defer_lock);
+  for (;;) {
+    serve(fd);
+    lock.lock();
+    if (stopping_ || spare_ >= kSpareThreads) break;
+    ++spare_;
+    sparechanged_.wait_for(lock, std::chrono::milliseconds(kSpareWaitMs),
+                           [this] { return !handed_.empty() || stopping_; });
+    --spare_;
+    // A connection handed over is served even when the server stops: it
+    // counts as in progress.
+    if (handed_.empty()) break;
+    fd = handed_.back();
+    handed_.pop_back();
+    lock.unlock();
+  }
+  // The last touch of the server: run() may return once threads_ is 0.
+  --threads_;
+  sparechanged_.notify_all();
 }
 
 void Server::serve(int fd) {

@@ -1,6 +1,9 @@
 // configd's network side: one exchange per connection on a loopback TCP
 // port, many connections at once, each on its own thread (with a small
-// stack, so that a thousand and more fit).
+// stack, so that a thousand and more fit).  A thread that has served its
+// connection waits a while for the next one before it ends, so that a
+// steady stream of short connections is served without a thread start for
+// each.
 //
 // A connection is served in four steps: check who is on the other end
 // (before a byte is read: only the allowed uids are served, see peer.h),
@@ -40,6 +43,10 @@ struct ServerOptions {
 // that backlog.
 inline constexpr int kMaxConnections = 4096;
 inline constexpr int kListenBacklog = 4096;
+// Threads kept waiting for a next connection at most, and how long each
+// waits before it ends.
+inline constexpr int kSpareThreads = 16;
+inline constexpr int kSpareWaitMs = 10000;
 
 class Server {
  public:
@@ -79,6 +86,8 @@ class Server {
 
  private:
   static void* thread(void* job);
+  void work(int fd);
+  bool handover(int fd);
   void serve(int fd);
   bool exchange(int fd, std::string* line);
   bool answerorthrow(const kv::Command& row, std::string payload, std::string* reply, std::string* line);
@@ -93,6 +102,15 @@ class Server {
   std::mutex countmutex_;
   std::condition_variable countchanged_;
   int active_ = 0;
+
+  // Connections handed to waiting threads, the threads waiting, and the
+  // threads that run (serving or waiting); run() returns when none is left.
+  std::mutex sparemutex_;
+  std::condition_variable sparechanged_;
+  std::vector<int> handed_;  // fewer than spare_, so never past kSpareThreads
+  int spare_ = 0;
+  int threads_ = 0;
+  bool stopping_ = false;
 
   // Refusals are logged once per uid (or cause) and second: the second of
   // the last line and what was left out since.

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -133,26 +134,54 @@ std::int64_t monotonicms() {
 
 }  // namespace ipc
 
-int ipcsendall(int socket, const void* data, int length, std::int64_t deadline) {
-  if (data == nullptr || socket < 0 || length <= 0) return 0;
-  deadline = resolvedeadline(deadline);
-  const unsigned char* p = static_cast<const unsigned char*>(data);
+namespace {
+
+// Sends the pieces in order as one stream (a frame's header and payload go
+// out in one segment).  Returns the bytes sent: all of them, or fewer when
+// a send failed or the deadline passed.  Retries as ipcsendall says.
+int sendpieces(int socket, iovec* piece, int pieces, std::int64_t deadline) {
   int sent = 0;
   int retries = 0;  // not reset by partial sends
-  while (sent < length) {
-    if (!waitready(socket, POLLOUT, deadline)) return -1;
-    ssize_t n = send(socket, p + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
-    if (n > 0) {
-      sent += static_cast<int>(n);
+  while (pieces > 0) {
+    if (piece->iov_len == 0) {
+      ++piece;
+      --pieces;
       continue;
     }
-    if (n == 0) return -1;
-    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    if (retries > kSendRetries) return -1;
+    if (!waitready(socket, POLLOUT, deadline)) return sent;
+    msghdr message{};
+    message.msg_iov = piece;
+    message.msg_iovlen = static_cast<std::size_t>(pieces);
+    ssize_t n = sendmsg(socket, &message, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<int>(n);
+      for (std::size_t left = static_cast<std::size_t>(n); left > 0;) {
+        std::size_t used = left < piece->iov_len ? left : piece->iov_len;
+        piece->iov_base = static_cast<unsigned char*>(piece->iov_base) + used;
+        piece->iov_len -= used;
+        left -= used;
+        if (piece->iov_len == 0) {
+          ++piece;
+          --pieces;
+        }
+      }
+      continue;
+    }
+    if (n == 0) return sent;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return sent;
+    if (retries > kSendRetries) return sent;
     sleepms(kSendRetryMs);
     ++retries;
   }
   return sent;
+}
+
+}  // namespace
+
+int ipcsendall(int socket, const void* data, int length, std::int64_t deadline) {
+  if (data == nullptr || socket < 0 || length <= 0) return 0;
+  iovec piece{const_cast<void*>(data), static_cast<std::size_t>(length)};
+  return sendpieces(socket, &piece, 1, resolvedeadline(deadline)) == length ? length : -1;
 }
 
 int ipcrecvall(int socket, void* buffer, int bufferlength, int wanted, std::int64_t deadline) {
@@ -204,9 +233,10 @@ int ipcrequest(int command, const void* request, int requestlength, void* respon
   putle32(header + ipc::kCommandOffset, static_cast<std::uint32_t>(command));
   putle32(header + ipc::kLengthOffset, static_cast<std::uint32_t>(requestlength));
   putle32(header + ipc::kReservedOffset, 0);
-  if (ipcsendall(fd, header, ipc::kHeaderSize, deadline) != ipc::kHeaderSize) return failexchange(kIpcHeaderNotSent);
-  if (requestlength > 0 && ipcsendall(fd, request, requestlength, deadline) != requestlength)
-    return failexchange(kIpcPayloadNotSent);
+  iovec frame[2] = {{header, ipc::kHeaderSize}, {const_cast<void*>(request), static_cast<std::size_t>(requestlength)}};
+  const int sent = sendpieces(fd, frame, requestlength > 0 ? 2 : 1, deadline);
+  if (sent < ipc::kHeaderSize) return failexchange(kIpcHeaderNotSent);
+  if (sent < ipc::kHeaderSize + requestlength) return failexchange(kIpcPayloadNotSent);
 
   if (ipcrecvall(fd, header, ipc::kHeaderSize, ipc::kHeaderSize, deadline) != ipc::kHeaderSize)
     return failexchange(kIpcNoResponse);

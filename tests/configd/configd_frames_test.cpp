@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "configd/server.h"
 #include "ipc/kv.h"
 #include "tests/configd/fixture.h"
 
@@ -128,6 +131,42 @@ TEST_F(Clients, StalledClientsDoNotBlockTheOthers) {
     EXPECT_EQ(poll(&p, 1, 0), 0) << "still waiting for its frame, not closed";
     close(fd);
   }
+}
+
+// The threads of connections that ended wait for the next ones, but no
+// more than the spare count; a waiting thread serves the next client.
+TEST_F(Clients, ThreadsLeftWaitingAfterABurstAreCapped) {
+  auto threads = [this] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(daemon_.pid()) + "/task")) {
+      (void)entry;
+      ++n;
+    }
+    return n;
+  };
+  constexpr int kBurst = 3 * configd::kSpareThreads;
+  std::vector<int> stalled;
+  for (int i = 0; i < kBurst; ++i) {
+    const int fd = connectloopback(7654);
+    ASSERT_GE(fd, 0);
+    const std::string part = frame(kMagic, 21, 72, "").substr(0, 8);
+    ASSERT_EQ(send(fd, part.data(), part.size(), MSG_NOSIGNAL), 8);
+    stalled.push_back(fd);
+  }
+  ONVIF_HOSTNAME_S h{};
+  EXPECT_EQ(kv(KV_GetHostname, &h), 0);  // all of the burst is on its threads now
+  EXPECT_GT(threads(), kBurst);
+  for (int fd : stalled) close(fd);
+  int left = 0;
+  for (int tries = 0; tries < 200; ++tries) {
+    left = threads();
+    if (left <= 1 + configd::kSpareThreads) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_LE(left, 1 + configd::kSpareThreads) << "the accepting thread and the spare ones";
+  EXPECT_GE(left, 2) << "a thread waits for the next connection";
+  for (int k = 0; k < 3 * configd::kSpareThreads; ++k) ASSERT_EQ(kv(KV_GetHostname, &h), 0);
+  EXPECT_LE(threads(), 1 + configd::kSpareThreads) << "clients one after another are served by the waiting threads";
 }
 
 TEST_F(Clients, TenClientsAtOnceAreAllServed) {

@@ -52,6 +52,7 @@ class ConfigdProcess {
   int stop();
   void kill();  // SIGKILL and reap
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
