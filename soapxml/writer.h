@@ -20,6 +20,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "soapxml/extent.h"
+
 namespace soapxml {
 
 class Writer {
@@ -29,6 +31,9 @@ class Writer {
   }
   template <std::size_t N>
   explicit Writer(char (&buf)[N]) : Writer(buf, N) {}
+  // Reports how far it wrote (soapxml/extent.h); a failed append may have
+  // written anywhere in the room before it took its text back.
+  ~Writer() { notewritten(buf_, truncated_ ? cap_ : len_); }
 
   bool put(std::string_view s);
   [[gnu::format(printf, 2, 3)]] bool printf(const char* fmt, ...);
