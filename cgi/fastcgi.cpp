@@ -40,12 +40,15 @@ struct Variables {
   std::size_t rawlength;
   bool overflow;
   int count;
+  // As sent, then decoded in place, each "name\0value\0": a decoded pair
+  // is never longer than it was, since it spent at least two bytes on its
+  // lengths, so it ends before the next pair begins.  (One buffer and one
+  // table: what a request touches of them stays within a page or two.)
   unsigned char raw[kParamsSize];
-  // Decoded, each "name\0value\0": never longer than raw, since every pair
-  // spends at least two bytes on its lengths.
-  char text[kParamsSize];
-  const char* name[kMaxVariables];
-  const char* value[kMaxVariables];
+  struct {
+    const char* name;
+    const char* value;
+  } pair[kMaxVariables];
 };
 
 // The request being served.
@@ -246,15 +249,16 @@ bool decodeparams() {
     if (n <= 0) break;  // a pair cut short ends the parameters
     at += static_cast<std::size_t>(n);
     if (variables.count == kMaxVariables) return false;
-    char* name = variables.text + out;
-    std::memcpy(name, pair.name, pair.namelength);
+    // Moved towards the front: the copy never reaches a byte not read yet.
+    char* name = reinterpret_cast<char*>(variables.raw) + out;
+    std::memmove(name, pair.name, pair.namelength);
     name[pair.namelength] = 0;
     char* value = name + pair.namelength + 1;
-    std::memcpy(value, pair.value, pair.valuelength);
+    std::memmove(value, pair.value, pair.valuelength);
     value[pair.valuelength] = 0;
     out += pair.namelength + pair.valuelength + 2;
-    variables.name[variables.count] = name;
-    variables.value[variables.count] = value;
+    variables.pair[variables.count].name = name;
+    variables.pair[variables.count].value = value;
     ++variables.count;
   }
   return true;
@@ -318,7 +322,7 @@ void writestdout(const char* data, std::size_t length) {
 
 const char* parameter(const char* name) {
   for (int i = 0; i < variables.count; ++i)
-    if (std::strcmp(variables.name[i], name) == 0) return variables.value[i];
+    if (std::strcmp(variables.pair[i].name, name) == 0) return variables.pair[i].value;
   return nullptr;
 }
 
