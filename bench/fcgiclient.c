@@ -5,10 +5,11 @@
  * response's FCGI_STDOUT goes to standard output, so that the caller can
  * compare it with the CGI's.
  *
- *   fcgiclient COUNT BODYFILE PROGRAM [ARGUMENTS...]
+ *   fcgiclient COUNT BODYFILE [NAME=VALUE...] PROGRAM [ARGUMENTS...]
  *
  * The parameters are REQUEST_METHOD=POST, CONTENT_LENGTH and CONTENT_TYPE,
- * the variables the benchmark gives the CGI.  Exits 0 when every request
+ * the variables the benchmark gives the CGI, and each NAME=VALUE given
+ * (the variables the benchmark sets beside them, ONVIF_FORM).  Exits 0 when every request
  * ended with FCGI_END_REQUEST and the program then exited with status 0;
  * the program's CPU time (user and system) goes to standard error. */
 #include <errno.h>
@@ -89,7 +90,13 @@ static int readresponse(int fd, FILE* out) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    fprintf(stderr, "usage: fcgiclient COUNT BODYFILE PROGRAM [ARGUMENTS...]\n");
+    fprintf(stderr, "usage: fcgiclient COUNT BODYFILE [NAME=VALUE...] PROGRAM [ARGUMENTS...]\n");
+    return 2;
+  }
+  int program = 3; /* the first argument that is no NAME=VALUE */
+  while (program < argc && strchr(argv[program], '=') != NULL) ++program;
+  if (program == argc) {
+    fprintf(stderr, "fcgiclient: no program\n");
     return 2;
   }
   long count = atol(argv[1]);
@@ -110,6 +117,15 @@ int main(int argc, char** argv) {
   size_t p = pair(params, "REQUEST_METHOD", "POST");
   p += pair(params + p, "CONTENT_LENGTH", length);
   p += pair(params + p, "CONTENT_TYPE", "application/soap+xml; charset=utf-8");
+  for (int i = 3; i < program; ++i) {
+    char* eq = strchr(argv[i], '=');
+    *eq = 0;
+    if (strlen(argv[i]) > 127 || strlen(eq + 1) > 127 || p + 2 + strlen(argv[i]) + strlen(eq + 1) > sizeof params) {
+      fprintf(stderr, "fcgiclient: parameter %s too long\n", argv[i]);
+      return 2;
+    }
+    p += pair(params + p, argv[i], eq + 1);
+  }
   record(kParams, params, p);
   record(kParams, "", 0);
   record(kStdin, body, bodylength);
@@ -140,8 +156,8 @@ int main(int argc, char** argv) {
   if (child == 0) {
     dup2(listener, 0);
     close(listener);
-    execvp(argv[3], argv + 3);
-    perror(argv[3]);
+    execvp(argv[program], argv + program);
+    perror(argv[program]);
     _exit(127);
   }
   close(listener);

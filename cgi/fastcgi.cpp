@@ -12,6 +12,7 @@
 #include "cgi/dispatch.h"
 #include "cgi/fcgirecord.h"
 #include "cgi/intake.h"
+#include "cgi/reset.h"
 
 namespace fastcgi {
 
@@ -41,12 +42,15 @@ struct Variables {
   std::size_t rawlength;
   bool overflow;
   int count;
+  // As sent, then decoded in place, each "name\0value\0": a decoded pair
+  // is never longer than it was, since it spent at least two bytes on its
+  // lengths, so it ends before the next pair begins.  (One buffer and one
+  // table: what a request touches of them stays within a page or two.)
   unsigned char raw[kParamsSize];
-  // Decoded, each "name\0value\0": never longer than raw, since every pair
-  // spends at least two bytes on its lengths.
-  char text[kParamsSize];
-  const char* name[kMaxVariables];
-  const char* value[kMaxVariables];
+  struct {
+    const char* name;
+    const char* value;
+  } pair[kMaxVariables];
 };
 
 // The request being served.
@@ -249,15 +253,16 @@ bool decodeparams() {
     if (n <= 0) break;  // a pair cut short ends the parameters
     at += static_cast<std::size_t>(n);
     if (variables.count == kMaxVariables) return false;
-    char* name = variables.text + out;
-    std::memcpy(name, pair.name, pair.namelength);
+    // Moved towards the front: the copy never reaches a byte not read yet.
+    char* name = reinterpret_cast<char*>(variables.raw) + out;
+    std::memmove(name, pair.name, pair.namelength);
     name[pair.namelength] = 0;
     char* value = name + pair.namelength + 1;
-    std::memcpy(value, pair.value, pair.valuelength);
+    std::memmove(value, pair.value, pair.valuelength);
     value[pair.valuelength] = 0;
     out += pair.namelength + pair.valuelength + 2;
-    variables.name[variables.count] = name;
-    variables.value[variables.count] = value;
+    variables.pair[variables.count].name = name;
+    variables.pair[variables.count].value = value;
     ++variables.count;
   }
   return true;
@@ -368,7 +373,7 @@ void writestdout(const char* data, std::size_t length) {
 
 const char* parameter(const char* name) {
   for (int i = 0; i < variables.count; ++i)
-    if (std::strcmp(variables.name[i], name) == 0) return variables.value[i];
+    if (std::strcmp(variables.pair[i].name, name) == 0) return variables.pair[i].value;
   return nullptr;
 }
 
@@ -388,16 +393,14 @@ struct sigaction sigtermatstart;
 // the pair list with its texts, the SIGTERM disposition that emission
 // changes around the scope notification, and this responder's own record.
 //
-// The request storage is cleared whole with one memset: glibc does ~49 KB
-// with one rep stosb, ~1,000 cycles here (callgrind counts it as one
-// instruction per byte, the processor as one).  Handing its pages back
-// with madvise(MADV_DONTNEED) instead leaves every page zero as surely, but
-// each page a request touches then costs a page fault, and measured so it
-// cost more: about 10 us of system time a request for GetWsdlUrl against
-// well under 1 us for the memset.  Clearing less would need every writer of
-// the buffers to report how far it wrote.
+// The request storage is cleared as far as the request wrote it
+// (cgi/reset.h), not whole: memset of all ~49 KB each request was most of
+// a small request's cost, and paged in all of it for good.  Handing its
+// pages back with madvise(MADV_DONTNEED) instead was measured slower: each
+// page a request touches then costs a page fault, about 10 us of system
+// time a request for GetWsdlUrl.
 void resetrequest(cgi::Request& r) {
-  std::memset(&r, 0, sizeof r);
+  cgi::clearrequest(r);
   cgi::releasecgivars();
   ::sigaction(SIGTERM, &sigtermatstart, nullptr);
   current.id = 0;
@@ -465,6 +468,7 @@ bool islistening(int fd) {
 }
 
 int serve(int listener, cgi::Request& r) {
+  cgi::followwrites(r);
   ::sigaction(SIGTERM, nullptr, &sigtermatstart);
   long left = requestlimit();
   while (left != 0) {

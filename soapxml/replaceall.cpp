@@ -35,6 +35,7 @@ int replaceall(const char* source, char* dest, std::size_t capacity, const char*
     at = hit + pat.size();
   }
   putcut(dest, capacity, &len, src.substr(at));
+  notewritten(dest, len);
   return 0;
 }
 

@@ -179,6 +179,7 @@ void copyfield(char* field, std::size_t width, std::string_view text) {
   std::size_t n = text.size() < width - 1 ? text.size() : width - 1;
   if (n > 0) std::memcpy(field, text.data(), n);
   std::memset(field + n, 0, width - n);
+  notewritten(field, n);
 }
 
 }  // namespace soapxml

@@ -28,6 +28,8 @@
 
 #include "soapxml/template.h"
 
+#include "soapxml/extent.h"
+
 namespace soapxml {
 
 // One argument of a conversion.
@@ -57,6 +59,9 @@ class Writer {
   }
   template <std::size_t N>
   explicit Writer(char (&buf)[N]) : Writer(buf, N) {}
+  // Reports how far it wrote (soapxml/extent.h); a failed append may have
+  // written anywhere in the room before it took its text back.
+  ~Writer() { notewritten(buf_, truncated_ ? cap_ : len_); }
 
   bool put(std::string_view s);
   [[gnu::format(printf, 2, 3)]] bool printf(const char* fmt, ...);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "soapxml/extent.h"
+
 namespace soapxml {
 
 namespace {
@@ -188,6 +190,7 @@ int getxmlvalue(const char* text, const char* path, const char* name, char* valu
   }
   if (found.size() >= static_cast<std::size_t>(capacity)) return kXmlTooLong;
   if (!found.empty()) std::memcpy(value, found.data(), found.size());
+  notewritten(value, found.size());
   return static_cast<int>(found.size());
 }
 
@@ -244,6 +247,7 @@ int getxmlattribute(const char* text, const char* path, const char* element, con
     const std::string_view found = start.substr(i + 1, close - i - 1);
     if (found.size() >= static_cast<std::size_t>(capacity)) return kXmlTooLong;
     if (!found.empty()) std::memcpy(value, found.data(), found.size());
+    notewritten(value, found.size());
     return static_cast<int>(found.size());
   }
   return kXmlNotFound;
