@@ -128,12 +128,16 @@ status=$?
 
 # With credentials (-u, -p): the same web server with authentication on.
 # The right password lists the profiles as above; a wrong one lists none.
+# Without the replay cache: onvif-util gives its requests of one second the
+# same nonce and a Created to the millisecond, so two of its requests in the
+# same millisecond (FastCGI answers that fast) carry the same token, which
+# the replay cache rightly refuses the second time (seen in this test).
 printf 'admin:Administrator:se+cr/et=\n' >"$run/users"
 chmod 600 "$run/users"
 kill "${pids[0]}" && wait "${pids[0]}" 2>/dev/null
 cat >>"$run/lighttpd.conf" <<EOC
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_REPLAY_CACHE" => "$run/replay" )
+setenv.add-environment = ( "ONVIF_USERS" => "$run/users" )
 EOC
 lighttpd -D -f "$run/lighttpd.conf" &
 pids+=($!)
