@@ -270,6 +270,26 @@ bool decodeparams() {
 
 // ---- the channel of a FastCGI request ----
 
+// A record that arrived while the body is read: FCGI_STDIN content becomes
+// what is read next (keep) or is dropped, an empty FCGI_STDIN or an abort
+// ends the body; management records are answered.
+void takebodyrecord(const Record& record, bool keep) {
+  switch (dispatchrecord(record, true)) {
+    case fcgi::kStdin:
+      if (keep) {
+        current.stdinpart = record.content;
+        current.stdinleft = record.contentlength;
+      }
+      current.stdinended = record.contentlength == 0;
+      break;
+    case fcgi::kAbortRequest:
+      current.stdinended = true;
+      break;
+    default:
+      break;
+  }
+}
+
 std::size_t readstdin(char* buffer, std::size_t length) {
   std::size_t got = 0;
   while (got < length) {
@@ -287,18 +307,7 @@ std::size_t readstdin(char* buffer, std::size_t length) {
       current.stdinended = true;
       break;
     }
-    switch (dispatchrecord(record, true)) {
-      case fcgi::kStdin:
-        current.stdinpart = record.content;
-        current.stdinleft = record.contentlength;
-        current.stdinended = record.contentlength == 0;
-        break;
-      case fcgi::kAbortRequest:
-        current.stdinended = true;
-        break;
-      default:
-        break;
-    }
+    takebodyrecord(record, true);
   }
   return got;
 }
@@ -345,16 +354,7 @@ bool dropbufferedstdin() {
       current.stdinended = true;
       break;
     }
-    switch (dispatchrecord(record, true)) {
-      case fcgi::kStdin:
-        current.stdinended = record.contentlength == 0;
-        break;
-      case fcgi::kAbortRequest:
-        current.stdinended = true;
-        break;
-      default:
-        break;
-    }
+    takebodyrecord(record, false);
   }
   return true;
 }

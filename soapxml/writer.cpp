@@ -30,8 +30,8 @@ bool Writer::put(std::string_view s) {
   return true;
 }
 
-// What a failed append wrote is zeroed again: past the terminating zero a
-// buffer holds nothing but zeros.  A text that did not fit may have been
+// What a failed append wrote is zeroed again, so that nothing of it stays
+// behind the terminating zero; a text that did not fit may have been
 // escaped up to the end of the buffer.
 bool Writer::rewind(std::size_t start) {
   std::memset(buf_ + start, 0, cap_ - start);
@@ -142,36 +142,33 @@ bool Writer::printf(const char* fmt, ...) {
   return ok;
 }
 
-int formatinto(char* buf, std::size_t cap, const char* fmt, ...) {
+namespace {
+
+int vformatdocument(char* buf, std::size_t cap, const char* head, const char* fmt, va_list ap) {
   if (cap == 0) return -1;
   buf[0] = 0;
   Writer w(buf, cap);
+  if (w.put(head) && w.vprintf(fmt, ap)) return static_cast<int>(w.length());
+  buf[0] = 0;
+  return -1;
+}
+
+}  // namespace
+
+int formatinto(char* buf, std::size_t cap, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  bool ok = w.vprintf(fmt, ap);
+  const int n = vformatdocument(buf, cap, "", fmt, ap);
   va_end(ap);
-  return ok ? static_cast<int>(w.length()) : -1;
+  return n;
 }
 
 int formatdocument(char* buf, std::size_t cap, const char* head, const char* fmt, ...) {
-  if (cap == 0) return -1;
-  buf[0] = 0;
-  Writer w(buf, cap);
   va_list ap;
   va_start(ap, fmt);
-  bool ok = w.put(head) && w.vprintf(fmt, ap);
+  const int n = vformatdocument(buf, cap, head, fmt, ap);
   va_end(ap);
-  if (!ok) buf[0] = 0;
-  return ok ? static_cast<int>(w.length()) : -1;
-}
-
-int copydocument(char* buf, std::size_t cap, std::string_view head, std::string_view body) {
-  if (cap == 0) return -1;
-  buf[0] = 0;
-  Writer w(buf, cap);
-  if (w.put(head) && w.put(body)) return static_cast<int>(w.length());
-  buf[0] = 0;
-  return -1;
+  return n;
 }
 
 void copyfield(char* field, std::size_t width, std::string_view text) {

@@ -103,9 +103,8 @@ class Writer {
 // A document whose envelope start `head` is shared by several templates:
 // head (copied) and then fmt, formatted, into buf from its start.  As
 // formatinto: the length, or -1 and buf empty when the document does not
-// fit whole.  copydocument() is the same for a body without conversions.
+// fit whole.  A fixed body is the fragment of "%-s".
 [[gnu::format(printf, 4, 5)]] int formatdocument(char* buf, std::size_t cap, const char* head, const char* fmt, ...);
-int copydocument(char* buf, std::size_t cap, std::string_view head, std::string_view body);
 
 // Copies text into a fixed field, cut to the field's width less one, and
 // zero-fills the rest of the field.

@@ -37,25 +37,25 @@ constexpr const char kSetRelayOutputStateStandard[] = "<tds:SetRelayOutputStateR
 }  // namespace
 
 Outcome GetRelayOutputs(Request& r) {
-  soapxml::formatdocument(r.response, sizeof r.response, kRelayEnvelope, kGetRelayOutputsResponse, kRelayToken, kRelayMode,
-                      kRelayDelayTime, kRelayIdleState);
+  soapxml::formatdocument(r.response, sizeof r.response, kRelayEnvelope, kGetRelayOutputsResponse, kRelayToken,
+                          kRelayMode, kRelayDelayTime, kRelayIdleState);
   return Outcome::respond;
 }
 
 // The settings are neither read nor stored.
 Outcome SetRelayOutputSettings(Request& r) {
-  soapxml::copydocument(r.response, sizeof r.response, kRelayEnvelope, kSetRelayOutputSettingsResponse);
+  soapxml::formatdocument(r.response, sizeof r.response, kRelayEnvelope, "%-s", kSetRelayOutputSettingsResponse);
   return Outcome::respond;
 }
 
 // Whatever state was asked for, the relay reports itself active.
 Outcome SetRelayOutputState(Request& r) {
   if (cgi::standard(r)) {
-    soapxml::copydocument(r.response, sizeof r.response, kRelayEnvelope, kSetRelayOutputStateStandard);
+    soapxml::formatdocument(r.response, sizeof r.response, kRelayEnvelope, "%-s", kSetRelayOutputStateStandard);
     return Outcome::respond;
   }
-  soapxml::formatdocument(r.response, sizeof r.response, kRelayEnvelope, kSetRelayOutputStateResponse, kRelayStateToken,
-                      kRelayLogicalState);
+  soapxml::formatdocument(r.response, sizeof r.response, kRelayEnvelope, kSetRelayOutputStateResponse,
+                          kRelayStateToken, kRelayLogicalState);
   return Outcome::respond;
 }
 

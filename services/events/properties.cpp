@@ -79,7 +79,7 @@ static_assert(sizeof kEventEnvelope - 1 + sizeof kGetEventPropertiesResponse <= 
 Outcome GetEventProperties(Request& r) {
   ONVIF_EVENT_PROPERTIES_S rec{};
   KV_GetEventProperties(&rec);
-  soapxml::copydocument(r.response, sizeof r.response, kEventEnvelope, kGetEventPropertiesResponse);
+  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, "%-s", kGetEventPropertiesResponse);
   return Outcome::respond;
 }
 

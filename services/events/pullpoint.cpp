@@ -92,9 +92,9 @@ Outcome CreatePullPointSubscription(Request& r) {
   soapxml::copyfield(rec.CurrentTime, currenttime(r));
   soapxml::copyfield(rec.TerminationTime, terminationtime(r));
   soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, kCreatePullPointSubscriptionResponse,
-                      soapxml::fieldstr(rec.Address), soapxml::fieldstr(rec.SubscriptionIdNamespace),
-                      int{rec.SubscriptionId}, soapxml::fieldstr(rec.CurrentTime),
-                      soapxml::fieldstr(rec.TerminationTime));
+                          soapxml::fieldstr(rec.Address), soapxml::fieldstr(rec.SubscriptionIdNamespace),
+                          int{rec.SubscriptionId}, soapxml::fieldstr(rec.CurrentTime),
+                          soapxml::fieldstr(rec.TerminationTime));
   return Outcome::respond;
 }
 
@@ -122,8 +122,8 @@ Outcome PullMessages(Request& r) {
                       soapxml::fieldstr(rec.SourceItem1.Name), soapxml::fieldstr(rec.SourceItem1.Value),
                       soapxml::fieldstr(rec.SourceItem2.Name), soapxml::fieldstr(rec.SourceItem2.Value),
                       soapxml::fieldstr(rec.DataItem.Name), soapxml::fieldstr(rec.DataItem.Value));
-  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, kPullMessagesResponse, soapxml::fieldstr(rec.CurrentTime),
-                      soapxml::fieldstr(rec.TerminationTime), r.work);
+  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, kPullMessagesResponse,
+                          soapxml::fieldstr(rec.CurrentTime), soapxml::fieldstr(rec.TerminationTime), r.work);
   return Outcome::respond;
 }
 
@@ -135,14 +135,15 @@ Outcome SetSynchronizationPoint(Request& r) {
 
 Outcome Renew(Request& r) {
   if (!cgi::standard(r)) return cgi::fallbackanswer(r);
-  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, kRenewStandard, kTerminationTimeStandard, kCurrentTimeStandard);
+  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, kRenewStandard, kTerminationTimeStandard,
+                          kCurrentTimeStandard);
   return Outcome::respond;
 }
 
 // The one subscription outlives every Unsubscribe: the next pull still finds it.
 Outcome Unsubscribe(Request& r) {
   if (!cgi::standard(r)) return cgi::fallbackanswer(r);
-  soapxml::copydocument(r.response, sizeof r.response, kEventEnvelope, kUnsubscribeStandard);
+  soapxml::formatdocument(r.response, sizeof r.response, kEventEnvelope, "%-s", kUnsubscribeStandard);
   return Outcome::respond;
 }
 

@@ -31,26 +31,32 @@ constexpr const char kProfilesEnd[] = "</trt:GetProfilesResponse>" SOAP_END CRLF
 constexpr const char kProfileStart[] = "<trt:Profiles token=\"%s\"><tt:Name>%s</tt:Name>";
 constexpr const char kProfileEnd[] = "</trt:Profiles>";
 
+// What both forms' PTZ configuration of a profile share: its start up to
+// the default speed, and its limits with its end tag.
+#define PROFILE_PTZ_START                                                                     \
+  "<tt:PTZConfiguration token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"      \
+  "<tt:NodeToken>%s</tt:NodeToken>"                                                           \
+  "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"     \
+  "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"             \
+  "<tt:DefaultRelativePanTiltTranslationSpace>%s</tt:DefaultRelativePanTiltTranslationSpace>" \
+  "<tt:DefaultRelativeZoomTranslationSpace>%s</tt:DefaultRelativeZoomTranslationSpace>"       \
+  "<tt:DefaultContinuousPanTiltVelocitySpace>%s</tt:DefaultContinuousPanTiltVelocitySpace>"   \
+  "<tt:DefaultContinuousZoomVelocitySpace>%s</tt:DefaultContinuousZoomVelocitySpace>"
+#define PROFILE_PTZ_LIMITS                                                                      \
+  "<tt:PanTiltLimits><tt:Range><tt:URI>%s</tt:URI>"                                             \
+  "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"                               \
+  "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>" \
+  "<tt:ZoomLimits><tt:Range><tt:URI>%s</tt:URI>"                                                \
+  "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"    \
+  "</tt:PTZConfiguration>"
+
 // The PTZ configuration of a profile: "<tt:PanTilt  x=" with two blanks,
 // "Pant" in the first space's name, Min before Max (the record keeps Max
 // first).
 constexpr const char kProfilePtz[] =
-    "<tt:PTZConfiguration token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"
-    "<tt:NodeToken>%s</tt:NodeToken>"
-    "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"
-    "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"
-    "<tt:DefaultRelativePanTiltTranslationSpace>%s</tt:DefaultRelativePanTiltTranslationSpace>"
-    "<tt:DefaultRelativeZoomTranslationSpace>%s</tt:DefaultRelativeZoomTranslationSpace>"
-    "<tt:DefaultContinuousPanTiltVelocitySpace>%s</tt:DefaultContinuousPanTiltVelocitySpace>"
-    "<tt:DefaultContinuousZoomVelocitySpace>%s</tt:DefaultContinuousZoomVelocitySpace>"
+    PROFILE_PTZ_START
     "<tt:DefaultPTZSpeed><tt:PanTilt  x=\"%d\" y=\"%d\"></tt:PanTilt><tt:Zoom x=\"%d\"></tt:Zoom></tt:DefaultPTZSpeed>"
-    "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>"
-    "<tt:PanTiltLimits><tt:Range><tt:URI>%s</tt:URI>"
-    "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"
-    "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>"
-    "<tt:ZoomLimits><tt:Range><tt:URI>%s</tt:URI>"
-    "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"
-    "</tt:PTZConfiguration>";
+    "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>" PROFILE_PTZ_LIMITS;
 
 // The standard form: a profile holds the configurations the daemon names
 // (an empty token is none, and is left out), the PTZ configuration too; the
@@ -64,23 +70,9 @@ constexpr const char kGetProfilesElement[] = "trt:GetProfilesResponse";
 constexpr const char kProfilesElement[] = "trt:Profiles";
 constexpr const char kProfileElement[] = "trt:Profile";
 constexpr const char kProfilePtzStandardStart[] =
-    "<tt:PTZConfiguration token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"
-    "<tt:NodeToken>%s</tt:NodeToken>"
-    "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"
-    "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"
-    "<tt:DefaultRelativePanTiltTranslationSpace>%s</tt:DefaultRelativePanTiltTranslationSpace>"
-    "<tt:DefaultRelativeZoomTranslationSpace>%s</tt:DefaultRelativeZoomTranslationSpace>"
-    "<tt:DefaultContinuousPanTiltVelocitySpace>%s</tt:DefaultContinuousPanTiltVelocitySpace>"
-    "<tt:DefaultContinuousZoomVelocitySpace>%s</tt:DefaultContinuousZoomVelocitySpace>"
-    "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%d\" y=\"%d\"/><tt:Zoom x=\"%d\"/></tt:DefaultPTZSpeed>";
+    PROFILE_PTZ_START "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%d\" y=\"%d\"/><tt:Zoom x=\"%d\"/></tt:DefaultPTZSpeed>";
 constexpr const char kProfilePtzStandardTimeout[] = "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>";
-constexpr const char kProfilePtzStandardEnd[] =
-    "<tt:PanTiltLimits><tt:Range><tt:URI>%s</tt:URI>"
-    "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"
-    "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>"
-    "<tt:ZoomLimits><tt:Range><tt:URI>%s</tt:URI>"
-    "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"
-    "</tt:PTZConfiguration>";
+constexpr const char kProfilePtzStandardEnd[] = PROFILE_PTZ_LIMITS;
 
 constexpr const char kGetProfileFaultDetail[] = "The media profile does not exist-ProfileToken.";
 constexpr const char kGetProfileNotFoundDetail[] = "The media profile does not exist-KV_GetProfile(%s).";

@@ -5,6 +5,7 @@
 #include "ipc/kv.h"
 #include "records/media.h"
 #include "services/media/media.h"
+#include "services/imaging/settingsdocs.h"
 #include "services/media/mediadocs.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
@@ -48,25 +49,14 @@ constexpr const char kGetVideoSourcesStandardStart[] =
     "<trt:GetVideoSourcesResponse><trt:VideoSources token=\"%s\">"
     "<tt:Framerate>%d</tt:Framerate><tt:Resolution><tt:Width>%d</tt:Width><tt:Height>%d</tt:Height></tt:Resolution>"
     "<tt:Imaging>";
-constexpr const char kBacklightStandard[] =
-    "<tt:BacklightCompensation><tt:Mode>%s</tt:Mode><tt:Level>%d</tt:Level></tt:BacklightCompensation>";
-constexpr const char kLevelsStandard[] =
-    "<tt:Brightness>%d</tt:Brightness><tt:ColorSaturation>%d</tt:ColorSaturation><tt:Contrast>%d</tt:Contrast>";
-constexpr const char kExposureStandard[] =
-    "<tt:Exposure><tt:Mode>%s</tt:Mode><tt:Priority>%s</tt:Priority>"
-    "<tt:Window bottom=\"%d\" top=\"%d\" right=\"%d\" left=\"%d\"/>"
-    "<tt:MinExposureTime>%d</tt:MinExposureTime><tt:MaxExposureTime>%d</tt:MaxExposureTime>"
-    "<tt:MinGain>%d</tt:MinGain><tt:MaxGain>%d</tt:MaxGain><tt:MinIris>%d</tt:MinIris><tt:MaxIris>%d</tt:MaxIris>"
-    "<tt:ExposureTime>%d</tt:ExposureTime><tt:Gain>%d</tt:Gain><tt:Iris>%d</tt:Iris></tt:Exposure>";
-constexpr const char kFocusStandard[] =
-    "<tt:Focus><tt:AutoFocusMode>%s</tt:AutoFocusMode><tt:DefaultSpeed>%d</tt:DefaultSpeed>"
-    "<tt:NearLimit>%d</tt:NearLimit><tt:FarLimit>0</tt:FarLimit></tt:Focus>";
-constexpr const char kIrCutFilterStandard[] = "<tt:IrCutFilter>%s</tt:IrCutFilter>";
-constexpr const char kSharpnessStandard[] = "<tt:Sharpness>%d</tt:Sharpness>";
-constexpr const char kWdrStandard[] =
-    "<tt:WideDynamicRange><tt:Mode>%s</tt:Mode><tt:Level>%d</tt:Level></tt:WideDynamicRange>";
-constexpr const char kWhiteBalanceStandard[] =
-    "<tt:WhiteBalance><tt:Mode>%s</tt:Mode><tt:CrGain>%d</tt:CrGain><tt:CbGain>%d</tt:CbGain></tt:WhiteBalance>";
+constexpr const char kBacklightStandard[] = IMAGING_BACKLIGHT;
+constexpr const char kLevelsStandard[] = IMAGING_LEVELS;
+constexpr const char kExposureStandard[] = IMAGING_EXPOSURE_MODE IMAGING_EXPOSURE_PRIORITY IMAGING_EXPOSURE_REST;
+constexpr const char kFocusStandard[] = IMAGING_FOCUS_START "<tt:FarLimit>0</tt:FarLimit></tt:Focus>";
+constexpr const char kIrCutFilterStandard[] = IMAGING_IRCUTFILTER;
+constexpr const char kSharpnessStandard[] = IMAGING_SHARPNESS;
+constexpr const char kWdrStandard[] = IMAGING_WDR;
+constexpr const char kWhiteBalanceStandard[] = IMAGING_WHITEBALANCE;
 constexpr const char kGetVideoSourcesStandardEnd[] =
     "</tt:Imaging></trt:VideoSources></trt:GetVideoSourcesResponse>" SOAP_END CRLF;
 

@@ -109,17 +109,21 @@ class Clients : public ConfigdTest {
  protected:
   // Long enough that the stalled clients below are still waiting.
   std::vector<std::string> arguments() const override { return {"--timeout", "60000"}; }
+  // Opens n connections that send half a frame header and then nothing.
+  void stall(int n, std::vector<int>* fds) {
+    const std::string part = frame(kMagic, 21, 72, "").substr(0, 8);
+    for (int i = 0; i < n; ++i) {
+      const int fd = connectloopback(7654);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(send(fd, part.data(), part.size(), MSG_NOSIGNAL), 8);
+      fds->push_back(fd);
+    }
+  }
 };
 
 TEST_F(Clients, StalledClientsDoNotBlockTheOthers) {
   std::vector<int> stalled;
-  for (int i = 0; i < 9; ++i) {
-    const int fd = connectloopback(7654);
-    ASSERT_GE(fd, 0);
-    const std::string part = frame(kMagic, 21, 72, "").substr(0, 8);
-    ASSERT_EQ(send(fd, part.data(), part.size(), MSG_NOSIGNAL), 8);
-    stalled.push_back(fd);
-  }
+  ASSERT_NO_FATAL_FAILURE(stall(9, &stalled));
   ONVIF_HOSTNAME_S h{};
   put(h.Name, "served");
   EXPECT_EQ(kv(KV_SetHostname, &h), 0);
@@ -146,13 +150,7 @@ TEST_F(Clients, ThreadsLeftWaitingAfterABurstAreCapped) {
   };
   constexpr int kBurst = 3 * configd::kSpareThreads;
   std::vector<int> stalled;
-  for (int i = 0; i < kBurst; ++i) {
-    const int fd = connectloopback(7654);
-    ASSERT_GE(fd, 0);
-    const std::string part = frame(kMagic, 21, 72, "").substr(0, 8);
-    ASSERT_EQ(send(fd, part.data(), part.size(), MSG_NOSIGNAL), 8);
-    stalled.push_back(fd);
-  }
+  ASSERT_NO_FATAL_FAILURE(stall(kBurst, &stalled));
   ONVIF_HOSTNAME_S h{};
   EXPECT_EQ(kv(KV_GetHostname, &h), 0);  // all of the burst is on its threads now
   EXPECT_GT(threads(), kBurst);
