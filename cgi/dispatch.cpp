@@ -50,11 +50,11 @@ Outcome dispatchpair(Request& r, const char* name, const char* value) {
   text.put(v);
 
   r.value = value;
-  const Operation* op = findoperation(value);
-  if (op == nullptr) return fallbackanswer(r);
-  if (!authorize(r, *op)) return Outcome::fail;
+  const Selection s = selectoperation(std::string_view(r.text), value);
+  if (s.op == nullptr) return standard(r) ? failnotsupported(r) : fallbackanswer(r);
+  if (!authorize(r, *s.op)) return Outcome::fail;
   // Names that two services share go to the service the request names.
-  return routedhandler(*op, std::string_view(r.text))(r);
+  return routedhandler(*s.op, s.ns)(r);
 }
 
 // The request-wide rules that overrule a handler's outcome: a refused

@@ -91,7 +91,11 @@ std::size_t formatfault(Request& r) {
 void emit(Request& r, Outcome outcome) {
   std::size_t length = strnlen(r.response, sizeof r.response);
   if (outcome != Outcome::fail && length < kMinimumResponse) {
-    setdefaultfault(r.fault);
+    if (standard(r)) {
+      failnotsupported(r);
+    } else {
+      setdefaultfault(r.fault);
+    }
     outcome = Outcome::fail;
   }
   if (outcome == Outcome::fail && r.auth.status != 0) {

@@ -44,6 +44,10 @@ Outcome failunavailable(Request& r) {
   return fault2code(r, kFaultCodeReceiver, subcode::kAction, kUnavailableReason, kUnavailableDetail);
 }
 
+Outcome failnotsupported(Request& r) {
+  return fault2code(r, kFaultCodeReceiver, subcode::kActionNotSupported, kNotSupportedReason, kNotSupportedDetail);
+}
+
 Outcome failinvalidtext(Request& r) {
   return fault2(r, subcode::kInvalidArgVal, kInvalidTextReason, kInvalidTextDetail);
 }

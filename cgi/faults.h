@@ -19,6 +19,7 @@ inline constexpr const char kInvalidArgVal[] = "ter:InvalidArgVal";
 inline constexpr const char kInvalidArgs[] = "ter:InvalidArgs";
 inline constexpr const char kNotAuthorized[] = "ter:NotAuthorized";
 inline constexpr const char kAction[] = "ter:Action";
+inline constexpr const char kActionNotSupported[] = "ter:ActionNotSupported";
 }  // namespace subcode
 
 namespace subsubcode {
@@ -48,7 +49,9 @@ inline constexpr const char kUsernameMissing[] = "ter:UsernameMissing";
 inline constexpr const char kFixedUser[] = "ter:FixedUser";
 }  // namespace subsubcode
 
-// The default fault: every unsupported operation, empty answer and missing pair list.
+// The default fault of the specified form: every unsupported operation,
+// empty answer and missing pair list.  The standard form answers those
+// with failnotsupported.
 inline constexpr const char kDefaultReason[] = "ScopeOverwrite";
 #define DEFAULT_FAULT_DETAIL_FIRST "Scope parameter overwrites fixed device scope setting, command rejected."
 inline constexpr const char kDefaultDetail[] = DEFAULT_FAULT_DETAIL_FIRST " Temporary don't support!";
@@ -62,7 +65,14 @@ inline constexpr const char kUnavailableDetail[] = "The camera's configuration s
 inline constexpr const char kInvalidTextReason[] = "Invalid argument value";
 inline constexpr const char kInvalidTextDetail[] = "A value is not valid XML text.";
 
+// An operation the device does not carry out (the standard form): an
+// unknown operation, or one the camera has no means for.
+inline constexpr const char kNotSupportedReason[] = "Optional Action Not Implemented";
+inline constexpr const char kNotSupportedDetail[] = "The device does not carry out this operation.";
+
 Outcome failunavailable(Request& r);
+// env:Receiver / ter:ActionNotSupported, HTTP 500 in the standard form.
+Outcome failnotsupported(Request& r);
 Outcome failinvalidtext(Request& r);
 
 // The refusal of an operation for want of credentials or rights.

@@ -315,6 +315,33 @@ constexpr OperationAccess kAccess[] = {
     {"Move", AccessClass::ACTUATE},
 };
 
+// The table's entries in name order, for the exact lookup; worked out by
+// the compiler.
+struct NameOrder {
+  unsigned char at[kOperationCount];
+};
+static_assert(kOperationCount <= 256, "an entry's place fits a byte");
+
+constexpr NameOrder nameorder() {
+  NameOrder order{};
+  for (std::size_t i = 0; i < kOperationCount; ++i) order.at[i] = static_cast<unsigned char>(i);
+  for (std::size_t i = 1; i < kOperationCount; ++i)
+    for (std::size_t j = i; j > 0 && kTable[order.at[j]].name < kTable[order.at[j - 1]].name; --j) {
+      const unsigned char t = order.at[j];
+      order.at[j] = order.at[j - 1];
+      order.at[j - 1] = t;
+    }
+  return order;
+}
+constexpr NameOrder kByName = nameorder();
+
+constexpr bool strictlyordered(const NameOrder& order) {
+  for (std::size_t i = 1; i < kOperationCount; ++i)
+    if (!(kTable[order.at[i - 1]].name < kTable[order.at[i]].name)) return false;
+  return true;
+}
+static_assert(strictlyordered(kByName), "an operation name stands twice in the table");
+
 constexpr bool uniquenames(const OperationAccess* rows, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j)
@@ -330,6 +357,23 @@ const Operation* operations() { return kTable; }
 const Operation* findoperation(std::string_view value) {
   for (const Operation& op : kTable)
     if (value.find(op.name) != std::string_view::npos) return &op;
+  return nullptr;
+}
+
+const Operation* exactoperation(std::string_view name) {
+  // Binary search over the table's entries in name order.
+  std::size_t low = 0, high = kOperationCount;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    const Operation& op = kTable[kByName.at[mid]];
+    const int c = name.compare(op.name);
+    if (c == 0) return &op;
+    if (c < 0) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
   return nullptr;
 }
 

@@ -1,4 +1,6 @@
-// Operation lookup by substring search over the ordered operation table.
+// The operation table and its two lookups: by the exact name of a SOAP
+// envelope's operation element, and by substring search for other request
+// texts.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +20,13 @@ inline constexpr std::size_t kOperationCount = 142;
 // The table, kOperationCount entries in table order.
 const Operation* operations();
 
-// The first entry whose name occurs in value, or nullptr.
+// The first entry whose name occurs in value, or nullptr: the lookup of a
+// request text that is not a SOAP envelope.
 const Operation* findoperation(std::string_view value);
+
+// The entry of exactly that name, or nullptr: the lookup of a SOAP
+// envelope's operation element.
+const Operation* exactoperation(std::string_view name);
 
 // Access classes of the operations and the user levels.  Levels are ordered:
 // each allows what the one below it allows.

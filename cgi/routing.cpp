@@ -6,6 +6,7 @@
 #include "services/device/device.h"
 #include "services/events/events.h"
 #include "services/imaging/imaging.h"
+#include "soapxml/bodyelement.h"
 #include "soapxml/namespaces.h"
 #include "soapxml/xmlvalue.h"
 
@@ -40,6 +41,13 @@ constexpr Route kRoutes[] = {
     {"GetServiceCapabilities", NS_ONVIF_IMAGING20, device::GetImagingServiceCapabilities},
     {"GetServiceCapabilities", NS_ONVIF_EVENTS, device::GetEventServiceCapabilities},
 };
+
+// Whether some service reroutes the entry of that name.
+bool rerouted(std::string_view name) {
+  for (const Route& route : kRoutes)
+    if (route.operation == name) return true;
+  return false;
+}
 
 bool isspace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -76,26 +84,6 @@ std::string_view findelement(std::string_view text, std::string_view qname, std:
   return {};
 }
 
-// The value of the declaration attr ("xmlns:p" or "xmlns") within one start
-// tag; found tells whether the tag declares it.
-std::string_view declaration(std::string_view tag, std::string_view attr, bool* found) {
-  *found = false;
-  for (std::size_t at = tag.find(attr); at != npos; at = tag.find(attr, at + 1)) {
-    if (at == 0 || !isspace(tag[at - 1])) continue;
-    std::size_t i = at + attr.size();
-    while (i < tag.size() && isspace(tag[i])) ++i;
-    if (i >= tag.size() || tag[i] != '=') continue;
-    ++i;
-    while (i < tag.size() && isspace(tag[i])) ++i;
-    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
-    std::size_t close = tag.find(tag[i], i + 1);
-    if (close == npos) continue;
-    *found = true;
-    return tag.substr(i + 1, close - i - 1);
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string_view elementnamespace(std::string_view text, std::string_view localname) {
@@ -121,19 +109,10 @@ std::string_view elementnamespace(std::string_view text, std::string_view localn
   // namespace when it has none.
   std::string_view name = tagname(element, 0);
   std::size_t colon = name.rfind(':');
-  char attr[soapxml::kXmlMaxName + 8];
-  std::size_t alen = 5;
-  std::memcpy(attr, "xmlns", alen);
-  if (colon != npos) {
-    std::string_view p = name.substr(0, colon);
-    if (p.size() > soapxml::kXmlMaxName) return {};
-    attr[alen++] = ':';
-    p.copy(attr + alen, p.size());
-    alen += p.size();
-  }
-  std::string_view a(attr, alen);
+  const std::string_view bound = colon == npos ? std::string_view() : name.substr(0, colon);
+  if (bound.size() > soapxml::kXmlMaxName) return {};
   bool found = false;
-  std::string_view uri = declaration(element, a, &found);
+  std::string_view uri = soapxml::xmlnsdeclaration(element, bound, &found);
   if (found) return uri;
 
   // Walk back over the tags before the element: the start tags that are not
@@ -153,18 +132,32 @@ std::string_view elementnamespace(std::string_view text, std::string_view localn
     } else if (depth > 0) {
       --depth;
     } else {
-      uri = declaration(tag, a, &found);
+      uri = soapxml::xmlnsdeclaration(tag, bound, &found);
       if (found) return uri;
     }
   }
   return {};
 }
 
-Handler routedhandler(const Operation& op, std::string_view text) {
-  bool shared = false;
-  for (const Route& route : kRoutes) shared = shared || route.operation == op.name;
-  if (!shared) return op.handler;
-  std::string_view ns = elementnamespace(text, op.name);
+Selection selectoperation(std::string_view text, std::string_view value) {
+  Selection s;
+  // The value holds the whole envelope unless the pair split left its
+  // start tag in the pair's name; then the request text (name and value)
+  // holds it, as far as it holds the value.
+  soapxml::BodyElement body = soapxml::bodyelement(value);
+  if (!body.envelope) body = soapxml::bodyelement(text);
+  if (body.envelope) {
+    s.envelope = true;
+    s.op = exactoperation(body.local);
+    s.ns = body.ns;
+    return s;
+  }
+  s.op = findoperation(value);
+  if (s.op != nullptr && rerouted(s.op->name)) s.ns = elementnamespace(text, s.op->name);
+  return s;
+}
+
+Handler routedhandler(const Operation& op, std::string_view ns) {
   if (ns.empty()) return op.handler;
   for (const Route& route : kRoutes)
     if (route.operation == op.name && route.ns == ns) return route.handler != nullptr ? route.handler : op.handler;

@@ -14,11 +14,25 @@
 
 namespace cgi {
 
-// The handler for a request that findoperation matched to op: the handler
-// of the service that the operation element's namespace names, or
-// op.handler when the element is bound to no namespace of a rerouted
-// service or its binding cannot be found in text (the request text).
-Handler routedhandler(const Operation& op, std::string_view text);
+// The operation of one pair, found once: everything that depends on it
+// (the handler, the access class, the routing by namespace) reads it from
+// here.
+struct Selection {
+  const Operation* op = nullptr;  // nullptr: no entry
+  std::string_view ns;            // the namespace the operation element is bound to, or empty
+  bool envelope = false;          // chosen by the envelope's operation element
+};
+
+// When value (the pair's value), or else text (the request text: the
+// pair's name and value), is a SOAP envelope, the entry named exactly by
+// the local name of the Body's first element child, and that element's
+// namespace.  Otherwise the first entry whose name occurs in value, and the
+// namespace of the first element of that name in text.
+Selection selectoperation(std::string_view text, std::string_view value);
+
+// The handler for op when its element is bound to ns: the handler of the
+// service that ns names, or op.handler when ns names no rerouted service.
+Handler routedhandler(const Operation& op, std::string_view ns);
 
 // The namespace URI that the first element named localname is bound to in
 // text: the prefix in use for it (findnsprefix), declared on that element

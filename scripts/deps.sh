@@ -50,9 +50,10 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install o
 # The armel copies of the host's Multi-Arch: same libraries, at the host's
 # versions, when the archive has them at that version.
 armel_pins() {
-  local p v
+  local p v host
+  host=$(dpkg --print-architecture)
   for p in libc6 libgcc-s1 libstdc++6 gcc-12-base; do
-    v=$(dpkg-query -W -f='${Version}' "$p" 2>/dev/null) || continue
+    v=$(dpkg-query -W -f='${Version}' "$p:$host" 2>/dev/null) || continue
     [ -n "$v" ] || continue
     if apt-cache madison "$p:armel" 2>/dev/null | awk -F'|' '{gsub(/ /,"",$2); print $2}' | grep -qxF "$v"; then
       printf '%s\n' "$p:armel=$v"

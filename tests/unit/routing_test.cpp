@@ -52,19 +52,23 @@ TEST(Routing, ElementNamespace) {
   for (const Case& c : cases) EXPECT_EQ(cgi::elementnamespace(c.text, c.name), c.expected) << c.text;
 }
 
-const cgi::Operation& entry(std::size_t number) { return cgi::operations()[number - 1]; }
+// The handler that a request text (also the pair's value) is routed to.
+cgi::Handler routed(const std::string& text) {
+  const cgi::Selection s = cgi::selectoperation(text, text);
+  return s.op == nullptr ? nullptr : cgi::routedhandler(*s.op, s.ns);
+}
 
 TEST(Routing, SharedNamesGoToTheNamedService) {
   const std::string img = std::string("<e xmlns:timg=\"") + kImg20 + "\" xmlns:tptz=\"http://www.onvif.org/ver10/ptz/wsdl\">";
-  EXPECT_EQ(cgi::routedhandler(entry(122), img + "<timg:Stop>"), &imaging::Stop);
-  EXPECT_EQ(cgi::routedhandler(entry(123), img + "<timg:GetStatus>"), &imaging::GetStatus);
-  EXPECT_EQ(cgi::routedhandler(entry(122), img + "<tptz:Stop>"), &ptz::Stop);
-  EXPECT_EQ(cgi::routedhandler(entry(123), img + "<tptz:GetStatus>"), &ptz::GetStatus);
-  EXPECT_EQ(cgi::routedhandler(entry(123), "opGetStatus"), &ptz::GetStatus);
-  EXPECT_EQ(cgi::routedhandler(entry(113), "<SetSynchronizationPoint xmlns=\"http://www.onvif.org/ver10/events/wsdl\"/>"),
+  EXPECT_EQ(routed(img + "<timg:Stop>"), &imaging::Stop);
+  EXPECT_EQ(routed(img + "<timg:GetStatus>"), &imaging::GetStatus);
+  EXPECT_EQ(routed(img + "<tptz:Stop>"), &ptz::Stop);
+  EXPECT_EQ(routed(img + "<tptz:GetStatus>"), &ptz::GetStatus);
+  EXPECT_EQ(routed(std::string("opGetStatus")), &ptz::GetStatus);
+  EXPECT_EQ(routed("<SetSynchronizationPoint xmlns=\"http://www.onvif.org/ver10/events/wsdl\"/>"),
             &events::SetSynchronizationPoint);
-  EXPECT_EQ(cgi::routedhandler(entry(113), "<SetSynchronizationPoint xmlns=\"http://www.onvif.org/ver10/media/wsdl\"/>"),
-            entry(113).handler);
+  EXPECT_EQ(routed("<SetSynchronizationPoint xmlns=\"http://www.onvif.org/ver10/media/wsdl\"/>"),
+            cgi::operations()[112].handler);
   // GetServiceCapabilities: the entry answers for the device service, each
   // other service's namespace chooses its own.
   struct Service {
@@ -79,12 +83,12 @@ TEST(Routing, SharedNamesGoToTheNamedService) {
       {"urn:other", &device::GetServiceCapabilities},
   };
   for (const Service& s : services)
-    EXPECT_EQ(cgi::routedhandler(entry(140), std::string("<GetServiceCapabilities xmlns=\"") + s.ns + "\"/>"),
+    EXPECT_EQ(routed(std::string("<GetServiceCapabilities xmlns=\"") + s.ns + "\"/>"),
               s.handler)
         << s.ns;
   // Other entries are never rerouted, whatever namespace they are bound to.
-  EXPECT_EQ(cgi::routedhandler(entry(138), img + "<timg:Move>"), &imaging::Move);
-  EXPECT_EQ(cgi::routedhandler(entry(119), img + "<timg:AbsoluteMove>"), &ptz::AbsoluteMove);
+  EXPECT_EQ(routed(img + "<timg:Move>"), &imaging::Move);
+  EXPECT_EQ(routed(img + "<timg:AbsoluteMove>"), &ptz::AbsoluteMove);
 }
 
 }  // namespace
