@@ -125,7 +125,7 @@ constexpr Operation kTable[] = {
     {"GetCompatibleMetadataConfigurations",       cgi::respondatonce},  // 107
     {"SetMetadataConfiguration",                  cgi::respondatonce},  // 108
     {"GetStreamUri",                              media::GetStreamUri},  // 109
-    {"GetSnapshotUri",                            cgi::respondatonce},  // 110
+    {"GetSnapshotUri",                            media::GetSnapshotUri},  // 110
     {"StartMulticastStreaming",                   cgi::respondatonce},  // 111
     {"StopMulticastStreaming",                    cgi::respondatonce},  // 112
     {"SetSynchronizationPoint",                   cgi::respondatonce},  // 113

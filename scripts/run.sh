@@ -83,6 +83,14 @@ setenv.add-environment += (
 )
 EOF
 fi
+# A small picture beside the service, which the CGI names as every
+# profile's snapshot address (ONVIF_SNAPSHOT_URI).
+cp tests/support/snapshot.jpg "$rundir/www/snapshot.jpg"
+cat >>"$conf" <<EOF
+
+setenv.add-environment += ("ONVIF_SNAPSHOT_URI" => "/snapshot.jpg?profile=%t")
+mimetype.assign = (".jpg" => "image/jpeg")
+EOF
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 "$lighttpd" -tt -f "$conf"
 

@@ -10,6 +10,7 @@
 #include "records/device.h"
 #include "services/device/device.h"
 #include "services/device/standard.h"
+#include "services/media/snapshot.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -32,7 +33,7 @@ constexpr const char kDeviceCapabilities[] =
     " SystemLogging=\"%s\"/>"
     "</tds:Capabilities>";
 constexpr const char kMediaCapabilities[] =
-    "<trt:Capabilities><trt:ProfileCapabilities/>"
+    "<trt:Capabilities SnapshotUri=\"%s\"><trt:ProfileCapabilities/>"
     "<trt:StreamingCapabilities RTPMulticast=\"%s\" RTP_TCP=\"%s\" RTP_RTSP_TCP=\"%s\"/></trt:Capabilities>";
 constexpr const char kPTZCapabilities[] = "<tptz:Capabilities/>";
 constexpr const char kImagingCapabilities[] = "<timg:Capabilities/>";
@@ -54,7 +55,7 @@ bool putcapabilities(soapxml::Writer& w, Service s, const ONVIF_CAPABILITIES_S& 
                       xsbool(c.System.RemoteDiscovery), xsbool(c.System.SystemBackup),
                       xsbool(c.System.SystemLogging));
     case Service::media:
-      return w.printf(kMediaCapabilities, xsbool(c.Media.RTPMulticast), xsbool(c.Media.RTP_TCP),
+      return w.printf(kMediaCapabilities, xsbool(media::hassnapshot()), xsbool(c.Media.RTPMulticast), xsbool(c.Media.RTP_TCP),
                       xsbool(c.Media.RTP_RTSP_TCP));
     case Service::ptz:
       return w.put(kPTZCapabilities);

@@ -43,5 +43,6 @@ cgi::Outcome GetAudioEncoderConfiguration(cgi::Request& r);
 cgi::Outcome SetAudioEncoderConfiguration(cgi::Request& r);
 cgi::Outcome GetCompatibleAudioEncoderConfigurations(cgi::Request& r);
 cgi::Outcome GetStreamUri(cgi::Request& r);
+cgi::Outcome GetSnapshotUri(cgi::Request& r);
 
 }  // namespace media

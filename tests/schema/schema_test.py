@@ -145,7 +145,8 @@ def main():
                 doc = envelope(body)
                 env = {'REQUEST_METHOD': 'POST', 'CONTENT_LENGTH': str(len(doc)),
                        'CONTENT_TYPE': 'application/soap+xml; charset=utf-8', 'ONVIF_FORM': 'standard',
-                       'SERVER_ADDR': '127.0.0.1', 'SERVER_PORT': '8080', 'PATH': os.environ.get('PATH', '')}
+                       'SERVER_ADDR': '127.0.0.1', 'SERVER_PORT': '8080',
+                       'ONVIF_SNAPSHOT_URI': '/snapshot/%t.jpg', 'PATH': os.environ.get('PATH', '')}
                 run = subprocess.run([args.cgi], input=doc, env=env, capture_output=True, timeout=30)
                 problems = []
                 try:
