@@ -266,3 +266,114 @@ test(`node-onvif (npm): OnvifDevice, ${FORM} form`, async (t) => {
 
   assertNoRefused();
 });
+
+test(`node-onvif-ts (npm): OnvifDevice, ${FORM} form`, async (t) => {
+  const { OnvifDevice } = require('node-onvif-ts');
+  const dev = new OnvifDevice({ xaddr: BASE });
+  const c = (name, fn) => call('node-onvif-ts', name, fn);
+  // configd keeps positions in its own units over the PTZ configuration's
+  // limits; the standard form speaks the generic spaces (pan and tilt -1..1,
+  // zoom 0..1).
+  const generic = (p) => {
+    const l = state().ptz.configurations[0];
+    const map = (v, min, max, gmin, gmax) => (max === min ? v : gmin + ((v - min) * (gmax - gmin)) / (max - min));
+    return [map(pick(p, 'PanTilt.x'), l['PanTiltLimits.XRange.Min'], l['PanTiltLimits.XRange.Max'], -1, 1),
+      map(pick(p, 'PanTilt.y'), l['PanTiltLimits.YRange.Min'], l['PanTiltLimits.YRange.Max'], -1, 1),
+      map(pick(p, 'Zoom.x'), l['ZoomLimits.XRange.Min'], l['ZoomLimits.XRange.Max'], 0, 1)];
+  };
+  const stored = () => generic(state().ptz.status.Position);
+  // The library reads every value as text: numbers are compared as numbers,
+  // within what a position reads back to.
+  const position = (v) => [Number(v.PanTilt.$.x), Number(v.PanTilt.$.y), Number(v.Zoom.$.x)];
+  const near = (seen, want, what) => assert.ok(seen.length === want.length && seen.every((v, k) => Math.abs(v - want[k]) <= 0.002),
+    `${what}: ${JSON.stringify(seen)}, want ${JSON.stringify(want)}`);
+  const list = (x) => (x === undefined ? [] : [].concat(x));
+
+  await t.test('init() resolves with the device information; service addresses on loopback', async () => {
+    const r = await c('init', () => dev.init());
+    assert.ok(r.ok, r.error && r.error.message);
+    const want = S.device.deviceInformation;
+    assert.deepEqual(r.value, {
+      Manufacturer: want.Manufacturer, Model: want.Model, FirmwareVersion: want.FirmwareVersion,
+      SerialNumber: want.SerialNumber, HardwareId: want.HardwareId,
+    });
+    for (const [service, s] of Object.entries(dev.services)) {
+      if (s) assert.equal(serviceAddress(s.xaddr).href, BASE, service);
+    }
+    // The standard form names the PTZ service in the capabilities; the
+    // specified form does not, and the library then has no PTZ service.
+    assert.equal(Boolean(dev.services.ptz), STANDARD);
+  });
+
+  await t.test('profiles: the current profile, the list, the stream URL', async () => {
+    const p = dev.getCurrentProfile();
+    assert.ok(p, 'a current profile');
+    const seen = dev.getProfileList().map((x) => ({
+      token: x.token, name: x.name, encoding: x.video.encoder.encoding,
+      width: x.video.encoder.resolution.width, height: x.video.encoder.resolution.height,
+    }));
+    assert.deepEqual(seen, expectedProfiles);
+    assert.equal(p.token, expectedProfiles[0].token);
+    streamAddress(p.stream.rtsp);
+    assert.equal(p.stream.rtsp, expectedStreamUri);
+  });
+
+  await t.test('snapshot: the profile\'s address serves the picture', { skip: !STANDARD && 'standard form only (the web server names a snapshot there)' }, async () => {
+    const p = dev.getCurrentProfile();
+    assert.equal(serviceAddress(p.snapshot, PORT).pathname, '/snapshot.jpg');
+    assert.equal(new URL(p.snapshot).searchParams.get('profile'), p.token);
+    const r = await c('fetchSnapshot', () => dev.fetchSnapshot());
+    assert.ok(r.ok, r.error && r.error.message);
+    assert.equal(r.value.headers['content-type'], 'image/jpeg');
+    assert.ok(Buffer.from(r.value.body).equals(fs.readFileSync(process.env.INTEROP_SNAPSHOT)), 'the served picture');
+  });
+
+  await t.test('PTZ: nodes, the position before and after moves', { skip: !STANDARD && 'standard form only' }, async () => {
+    const ptz = dev.services.ptz;
+    const profileToken = expectedProfiles[0].token;
+    const nodes = await c('getNodes', () => ptz.getNodes());
+    assert.ok(nodes.ok, nodes.error && nodes.error.message);
+    assert.deepEqual(list(nodes.value.data.GetNodesResponse.PTZNode).map((n) => [n.$.token, n.Name]),
+      S.ptz.nodes.map((n) => [n.token, n.Name]));
+    // The library sends GetStatus without a profile token (the schema
+    // requires one); the camera answers the head's status all the same.
+    const status = async () => {
+      const r = await c('getStatus', () => ptz.getStatus());
+      assert.ok(r.ok, r.error && r.error.message);
+      return position(r.value.data.GetStatusResponse.PTZStatus.Position);
+    };
+    near(await status(), stored(), 'status at the start');
+    for (const [x, y, z] of [[1, -1, 1], [-0.5, 0.5, 0.25]]) {
+      const mv = await c('absoluteMove', () => ptz.absoluteMove({ ProfileToken: profileToken, Position: { x, y, z }, Speed: { x: 1, y: 1, z: 1 } }));
+      assert.ok(mv.ok, mv.error && mv.error.message);
+      near(stored(), [x, y, z], `stored after a move to ${x},${y},${z}`);
+      near(await status(), [x, y, z], `status after a move to ${x},${y},${z}`);
+    }
+  });
+
+  await t.test('PTZ presets: listed, set, and gone to', { skip: !STANDARD && 'standard form only' }, async () => {
+    const ptz = dev.services.ptz;
+    const profileToken = expectedProfiles[0].token;
+    const presets = async () => {
+      const r = await c('getPresets', () => ptz.getPresets({ ProfileToken: profileToken }));
+      assert.ok(r.ok, r.error && r.error.message);
+      return list(r.value.data.GetPresetsResponse.Preset);
+    };
+    const before = await presets();
+    assert.deepEqual(before.map((p) => [p.$.token, p.Name]), state().ptz.presets.map((p) => [p.PresetToken, p.PresetName]));
+    for (const p of before) {
+      near(position(p.PTZPosition), generic(state().ptz.presets.find((s) => s.PresetToken === p.$.token).listedPosition), p.$.token);
+    }
+    const set = await c('setPreset', () => ptz.setPreset({ ProfileToken: profileToken, PresetName: 'Gate', PresetToken: '' }));
+    assert.ok(set.ok, set.error && set.error.message);
+    const token = set.value.data.SetPresetResponse.PresetToken;
+    assert.ok(state().ptz.presets.some((p) => p.PresetToken === token && p.PresetName === 'Gate'), `preset ${token} stored as Gate`);
+    assert.deepEqual((await presets()).map((p) => [p.$.token, p.Name]), state().ptz.presets.map((p) => [p.PresetToken, p.PresetName]));
+    const target = S.ptz.presets[1];
+    const go = await c('gotoPreset', () => ptz.gotoPreset({ ProfileToken: profileToken, PresetToken: target.PresetToken, Speed: { x: 1, y: 1, z: 1 } }));
+    assert.ok(go.ok, go.error && go.error.message);
+    near(stored(), generic(target.listedPosition), `stored after going to ${target.PresetToken}`);
+  });
+
+  assertNoRefused();
+});

@@ -70,6 +70,9 @@ waitport() {  # host port seconds
 
 # The web server, on a free loopback port, serving the CGI.
 mkdir -p "$run/www/onvif"
+# The picture the standard-form server names as the snapshot (below).
+snapshot="$here/../support/snapshot.jpg"
+cp "$snapshot" "$run/www/snapshot.jpg"
 ln -s "$bindir/device_service" "$run/www/onvif/device_service"
 port=$(freeport)
 # MODE (third argument): cgi, a process per request, or fastcgi, one
@@ -161,7 +164,8 @@ sed -e "s|^server.port = .*|server.port = $stdport|" \
     -e "s|$run/fcgi.socket|$run/fcgi-standard.socket|" "$run/lighttpd.conf" >"$run/lighttpd-standard.conf"
 cat >>"$run/lighttpd-standard.conf" <<EOF
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_FORM" => "standard" )
+setenv.add-environment = ( "ONVIF_FORM" => "standard", "ONVIF_SNAPSHOT_URI" => "/snapshot.jpg?profile=%t" )
+mimetype.assign = ( ".jpg" => "image/jpeg" )
 EOF
 lighttpd -D -f "$run/lighttpd-standard.conf" &
 pids+=($!)
@@ -177,7 +181,7 @@ for _ in $(seq 100); do [ -s "$stdstate" ] && break; sleep 0.05; done
 echo "interop: standard-form lighttpd 127.0.0.1:$stdport"
 formstatus=0
 INTEROP_BASE="http://127.0.0.1:$stdport/onvif/device_service" INTEROP_STATE="$stdstate" INTEROP_PORT="$stdport" \
-  INTEROP_FORM=standard timeout 300 node --test-reporter=tap "$here/clients.test.js" || formstatus=$?
+  INTEROP_FORM=standard INTEROP_SNAPSHOT="$snapshot" timeout 300 node --test-reporter=tap "$here/clients.test.js" || formstatus=$?
 if [ "$formstatus" -ne 0 ]; then
   echo "interop: the clients failed against the standard form"
   echo "---- configd log (tail)"; tail -n 40 "$run/configd-standard.log"
