@@ -59,6 +59,11 @@ Outcome fault2(Request& r, const Fault& standardtuple, const char* sub, const ch
   return fault2(r, sub, reason, detail);
 }
 
+Outcome faultordefault(Request& r, const Fault& standardtuple) {
+  if (standard(r)) return fail(r, standardtuple);
+  return Outcome::respond;
+}
+
 Outcome failunavailable(Request& r) {
   return fault2code(r, kFaultCodeReceiver, subcode::kAction, kUnavailableReason, kUnavailableDetail);
 }

@@ -155,6 +155,9 @@ Outcome fail(Request& r, const Fault& f);
 Outcome fault3(Request& r, const Fault& standard, const char* subcode, const char* subsubcode, const char* reason,
                const char* detail);
 Outcome fault2(Request& r, const Fault& standard, const char* subcode, const char* reason, const char* detail);
+// The standard form answers `standard`; the specified form the default fault
+// (the outcome respond with the response buffer still empty).
+Outcome faultordefault(Request& r, const Fault& standard);
 
 void setdefaultfault(FaultRecord& f);
 
