@@ -10,6 +10,7 @@
 #include "cgi/auth.h"
 #include "cgi/channel.h"
 #include "cgi/emission.h"
+#include "cgi/form.h"
 #include "cgi/httpdigest.h"
 #include "soapxml/writer.h"
 
@@ -48,7 +49,7 @@ void emitrefusal(Request& r) {
   } else {
     out.put("Status: 400 Bad Request\r\n");
   }
-  out.put("Content-Type: application/soap+xml; charset=UTF-8\r\n");
+  out.put(standard(r) ? kStandardContentTypeLine : "Content-Type: application/soap+xml; charset=UTF-8\r\n");
   out.printf("Content-Length: %u\r\n\r\n", static_cast<unsigned>(length));
   writeall(headers, out.length());
   writeall(r.response, length);

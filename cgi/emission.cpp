@@ -42,18 +42,21 @@ void writeall(const char* text, std::size_t length) { writeoutput(text, length);
 constexpr const char kStatusOk[] = "Status: 200 OK\r\n";
 constexpr const char kStatusBadRequest[] = "Status: 400 Bad Request\r\n";
 constexpr const char kStatusServerError[] = "Status: 500 Internal Server Error\r\n";
-constexpr const char kSoapContentType[] = "Content-Type: application/soap+xml; charset=UTF-8\r\n";
 
 // The five header lines and the empty line: status, server, the given
-// Content-Type line, the length of what follows, connection.
-void writeheader(const char* status, const char* contenttype, std::size_t length) {
+// Content-Type line, the length of what follows, connection.  The standard
+// form names this program as the server and its answers SOAP 1.2's media
+// type, whatever the Content-Type line says.
+void writeheader(const Request& r, const char* status, const char* contenttype, std::size_t length) {
   static constexpr const char kServer[] = "Server: gSOAP/2.7\r\n";
   static constexpr const char kConnection[] = "Connection: close\r\n\r\n";
+  const char* server = standard(r) ? kStandardServerLine : kServer;
+  if (standard(r)) contenttype = kStandardContentTypeLine;
   char lengthline[48];
   const int n =
       soapxml::formatinto(lengthline, sizeof lengthline, "Content-Length: %u\r\n", static_cast<unsigned>(length));
   writeall(status, std::strlen(status));
-  writeall(kServer, sizeof kServer - 1);
+  writeall(server, std::strlen(server));
   writeall(contenttype, std::strlen(contenttype));
   writeall(lengthline, static_cast<std::size_t>(n > 0 ? n : 0));
   writeall(kConnection, sizeof kConnection - 1);
@@ -65,7 +68,7 @@ void emitfault(Request& r) {
   if (standard(r)) {
     // SOAP over HTTP: a Sender fault is a client error, any other a server error.
     const bool sender = std::strcmp(r.fault.code, kFaultCodeSender) == 0;
-    writeheader(sender ? kStatusBadRequest : kStatusServerError, kSoapContentType, length);
+    writeheader(r, sender ? kStatusBadRequest : kStatusServerError, kStandardContentTypeLine, length);
   } else {
     writeall(r.contenttype, strnlen(r.contenttype, sizeof r.contenttype));
   }
@@ -107,7 +110,7 @@ void emit(Request& r, Outcome outcome) {
     return;
   }
   r.contenttype[sizeof r.contenttype - 1] = 0;
-  writeheader(kStatusOk, r.contenttype, length);
+  writeheader(r, kStatusOk, r.contenttype, length);
   writeall(r.response, length);
   // The output leaves when the request ends, in one write with whatever
   // ends it; only a notification makes it leave first.

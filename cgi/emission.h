@@ -7,6 +7,11 @@
 
 namespace cgi {
 
+// The header lines of every answer of the standard form: SOAP 1.2's media
+// type, and this program as the server.
+inline constexpr const char kStandardContentTypeLine[] = "Content-Type: application/soap+xml; charset=utf-8\r\n";
+inline constexpr const char kStandardServerLine[] = "Server: onvif-device-service\r\n";
+
 // outcome is respond or fail (nextpair at the end of the pairs counts as respond).
 // Writes the success response or the fault to stdout; after a success
 // response with the apply flag set, notifies the daemon that scopes changed.

@@ -1,4 +1,5 @@
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/operations.h"
 
 #include <cstring>
@@ -40,6 +41,29 @@ Outcome fault2(Request& r, const char* sub, const char* reason, const char* deta
   return fault2code(r, kFaultCodeSender, sub, reason, detail);
 }
 
+Outcome fail(Request& r, const Fault& t) {
+  if (t.subsubcode == nullptr) return fault2code(r, t.code, t.subcode, t.reason, t.detail);
+  fault3(r, t.subcode, t.subsubcode, t.reason, t.detail);
+  copyfield(r.fault.code, t.code);
+  return Outcome::fail;
+}
+
+Outcome fault3(Request& r, const Fault& standardtuple, const char* sub, const char* subsub, const char* reason,
+               const char* detail) {
+  if (standard(r)) return fail(r, standardtuple);
+  return fault3(r, sub, subsub, reason, detail);
+}
+
+Outcome fault2(Request& r, const Fault& standardtuple, const char* sub, const char* reason, const char* detail) {
+  if (standard(r)) return fail(r, standardtuple);
+  return fault2(r, sub, reason, detail);
+}
+
+Outcome faultordefault(Request& r, const Fault& standardtuple) {
+  if (standard(r)) return fail(r, standardtuple);
+  return Outcome::respond;
+}
+
 Outcome failunavailable(Request& r) {
   return fault2code(r, kFaultCodeReceiver, subcode::kAction, kUnavailableReason, kUnavailableDetail);
 }
@@ -64,6 +88,10 @@ void setdefaultfault(FaultRecord& f) {
 
 Outcome respondatonce(Request&) { return Outcome::respond; }
 
-Outcome failunspecific(Request& r) { return fault3(r, subcode::kInvalidArgVal, "", "", ""); }
+// The standard form does not carry these out either.
+Outcome failunspecific(Request& r) {
+  if (standard(r)) return failnotsupported(r);
+  return fault3(r, subcode::kInvalidArgVal, "", "", "");
+}
 
 }  // namespace cgi

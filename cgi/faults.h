@@ -1,7 +1,8 @@
 // SOAP fault texts and the helpers that fill the fault record.
 //
-// Every fault of this system has the code "env:Sender".  Handlers name the
-// subcodes below and give their own reason and detail texts.
+// Every fault of the specified form has the code "env:Sender".  Handlers
+// name the subcodes below and give their own reason and detail texts; for
+// the standard form they name one of the tuples of standardfault.
 #pragma once
 
 #include "cgi/request.h"
@@ -47,7 +48,70 @@ inline constexpr const char kAnonymousNotAllowed[] = "ter:AnonymousNotAllowed";
 inline constexpr const char kTooManyUsers[] = "ter:TooManyUsers";
 inline constexpr const char kUsernameMissing[] = "ter:UsernameMissing";
 inline constexpr const char kFixedUser[] = "ter:FixedUser";
+inline constexpr const char kNoConfig[] = "ter:NoConfig";
+inline constexpr const char kStreamConflict[] = "ter:StreamConflict";
+inline constexpr const char kPresetExist[] = "ter:PresetExist";
+inline constexpr const char kTooManyScopes[] = "ter:TooManyScopes";
+inline constexpr const char kServiceNotSupported[] = "ter:ServiceNotSupported";
+inline constexpr const char kNoSuchService[] = "ter:NoSuchService";
 }  // namespace subsubcode
+
+// A fault tuple: code, subcode, sub-subcode (nullptr: the two-level form),
+// reason and detail.
+struct Fault {
+  const char* code;
+  const char* subcode;
+  const char* subsubcode;
+  const char* reason;
+  const char* detail;
+};
+
+// The standard form's fault tuples: the codes of ONVIF's fault tables, and
+// reasons and details as plain sentences.  A handler names the tuple of the
+// standard form beside its specified texts, at the one point where it fails
+// (fault3 and fault2 below); the specified form keeps its own texts.
+namespace standardfault {
+inline constexpr Fault kMissingArgument{kFaultCodeSender, subcode::kInvalidArgs, nullptr, "Invalid arguments",
+                                        "A required argument of the operation is missing."};
+inline constexpr Fault kInvalidArgVal{kFaultCodeSender, subcode::kInvalidArgVal, nullptr, "Argument value invalid",
+                                      "An argument of the operation has a value the device does not accept."};
+inline constexpr Fault kInvalidHostname{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kInvalidHostname,
+                                        "Invalid host name",
+                                        "The requested host name is not a valid host name."};
+inline constexpr Fault kInvalidIPv4Address{kFaultCodeSender, subcode::kInvalidArgVal,
+                                           subsubcode::kInvalidIPv4Address, "Invalid IPv4 address",
+                                           "The suggested IPv4 address is invalid."};
+inline constexpr Fault kInvalidDnsName{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kInvalidDnsName,
+                                       "Invalid DNS name", "The suggested NTP server name is invalid."};
+inline constexpr Fault kInvalidTimeZone{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kInvalidTimeZone,
+                                        "Invalid time zone", "An invalid time zone was specified."};
+inline constexpr Fault kInvalidDateTime{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kInvalidDateTime,
+                                        "Invalid date or time", "An invalid date or time was specified."};
+inline constexpr Fault kServiceNotSupported{kFaultCodeSender, subcode::kInvalidArgVal,
+                                            subsubcode::kServiceNotSupported, "Service not supported",
+                                            "The supplied network service is not supported."};
+inline constexpr Fault kNoSuchService{kFaultCodeReceiver, subcode::kActionNotSupported, subsubcode::kNoSuchService,
+                                      "No such service",
+                                      "The requested service category is not supported by the device."};
+inline constexpr Fault kScopeOverwrite{kFaultCodeSender, subcode::kOperationProhibited, subsubcode::kScopeOverwrite,
+                                       "Scope overwrite",
+                                       "Scope parameter overwrites fixed device scope setting, command rejected."};
+inline constexpr Fault kTooManyScopes{kFaultCodeReceiver, subcode::kAction, subsubcode::kTooManyScopes,
+                                      "Too many scopes",
+                                      "The requested scope list exceeds the supported number of scopes."};
+inline constexpr Fault kNoProfile{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kNoProfile, "No such profile",
+                                  "The requested profile token does not exist."};
+inline constexpr Fault kNoConfig{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kNoConfig,
+                                 "No such configuration", "The requested configuration does not exist."};
+inline constexpr Fault kStreamConflict{kFaultCodeSender, subcode::kOperationProhibited, subsubcode::kStreamConflict,
+                                       "Stream conflict",
+                                       "Specification of StreamType or Transport part in StreamSetup causes "
+                                       "conflict with other streams."};
+inline constexpr Fault kNoEntity{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kNoEntity, "No such node",
+                                 "The requested PTZ node does not exist."};
+inline constexpr Fault kPresetExist{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kPresetExist,
+                                    "Preset name exists", "The requested name already exists for another preset."};
+}  // namespace standardfault
 
 // The default fault of the specified form: every unsupported operation,
 // empty answer and missing pair list.  The standard form answers those
@@ -84,6 +148,16 @@ inline constexpr const char kNotAuthorizedDetail[] =
 Outcome fault3(Request& r, const char* subcode, const char* subsubcode, const char* reason,
                const char* detail);
 Outcome fault2(Request& r, const char* subcode, const char* reason, const char* detail);
+// Fill the fault record with a tuple.
+Outcome fail(Request& r, const Fault& f);
+// The standard form answers `standard`; the specified form the texts that
+// follow it.
+Outcome fault3(Request& r, const Fault& standard, const char* subcode, const char* subsubcode, const char* reason,
+               const char* detail);
+Outcome fault2(Request& r, const Fault& standard, const char* subcode, const char* reason, const char* detail);
+// The standard form answers `standard`; the specified form the default fault
+// (the outcome respond with the response buffer still empty).
+Outcome faultordefault(Request& r, const Fault& standard);
 
 void setdefaultfault(FaultRecord& f);
 

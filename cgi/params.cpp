@@ -5,10 +5,29 @@
 #include <string_view>
 
 #include "cgi/form.h"
+#include "cgi/wsse.h"
 #include "ipc/transport.h"
 #include "soapxml/xmltext.h"
 
 namespace cgi {
+
+int readelement(Request& r, const char* name, int index) {
+  std::string_view rest(r.text, strnlen(r.text, sizeof r.text));
+  for (int i = 0;; ++i) {
+    bool found = false;
+    std::string_view tag;
+    const std::string_view content = elementtext(rest, name, &found, &tag);
+    if (!found) return -1;
+    if (i == index) {
+      if (content.size() >= sizeof r.scratch) return -1;
+      soapxml::copyfield(r.scratch, content);
+      return static_cast<int>(content.size());
+    }
+    // Go on after this element's content (or its empty tag).
+    const char* after = content.empty() ? tag.data() + tag.size() : content.data() + content.size();
+    rest.remove_prefix(static_cast<std::size_t>(after - rest.data()));
+  }
+}
 
 bool admittext(Request& r) {
   r.valuebuf[sizeof r.valuebuf - 1] = 0;

@@ -15,6 +15,19 @@ inline int readvalue(Request& r, const char* name, const char* path = nullptr) {
   return soapxml::getxmlvalue(r.text, path, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));
 }
 
+// The content of the index-th (from 0) element of this local name, any
+// prefix, in the request text, zero-terminated in the scratch buffer: its
+// length, or -1 when there is no such element or its content does not fit.
+// For elements that a request may repeat; their children are then read from
+// the scratch buffer with readchild.
+int readelement(Request& r, const char* name, int index);
+
+// getxmlvalue over the scratch buffer (an element that readelement read)
+// into the value buffer.
+inline int readchild(Request& r, const char* name) {
+  return soapxml::getxmlvalue(r.scratch, nullptr, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));
+}
+
 // getxmlattribute over the request text into the value buffer.
 inline int readattribute(Request& r, const char* path, const char* element, const char* name) {
   return soapxml::getxmlattribute(r.text, path, element, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));

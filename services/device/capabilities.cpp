@@ -157,7 +157,8 @@ bool acceptedcategory(const char* category) {
 
 Outcome GetCapabilities(Request& r) {
   if (cgi::readvalue(r, "Category") > 0 && !acceptedcategory(r.valuebuf))
-    return cgi::fault2(r, cgi::subcode::kInvalidArgVal, "InvalidArgs", "missing argument");
+    return cgi::fault2(r, cgi::standardfault::kNoSuchService, cgi::subcode::kInvalidArgVal, "InvalidArgs",
+                       "missing argument");
 
   ONVIF_CAPABILITIES_S c{};
   KV_GetCapabilities(&c);

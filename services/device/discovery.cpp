@@ -1,6 +1,7 @@
 // Discovery modes and discovery-proxy addresses.
 #include <cstring>
 
+#include "cgi/faults.h"
 #include "cgi/form.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
@@ -81,7 +82,7 @@ Outcome GetRemoteDiscoveryMode(Request& r) {
 }
 
 Outcome SetDiscoveryMode(Request& r) {
-  if (cgi::readvalue(r, "DiscoveryMode") < 1) return Outcome::respond;  // empty answer: default fault
+  if (cgi::readvalue(r, "DiscoveryMode") < 1) return cgi::faultordefault(r, cgi::standardfault::kMissingArgument);
   KV_SetDiscoveryMode(r.valuebuf);
   soapxml::copyfield(r.response, kSetDiscoveryModeResponse);
   return Outcome::respond;
@@ -91,7 +92,7 @@ Outcome SetRemoteDiscoveryMode(Request& r) {
   // The schema names the value RemoteDiscoveryMode; the standard form reads
   // that name, then the camera's own.
   if (!(cgi::standard(r) && cgi::readvalue(r, "RemoteDiscoveryMode") > 0) && cgi::readvalue(r, "DiscoveryMode") < 1)
-    return Outcome::respond;  // empty answer: default fault
+    return cgi::faultordefault(r, cgi::standardfault::kMissingArgument);
   KV_SetRemoteDiscoveryMode(r.valuebuf);
   soapxml::copyfield(r.response, kSetRemoteDiscoveryModeResponse);
   return Outcome::respond;

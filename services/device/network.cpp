@@ -10,6 +10,7 @@
 #include "ipc/kv.h"
 #include "records/device.h"
 #include "services/device/device.h"
+#include "services/device/names.h"
 #include "services/device/settings.h"
 #include "services/device/standard.h"
 #include "soapxml/envelopes.h"
@@ -266,11 +267,66 @@ bool dottedaddressok(const char* address) {
 }
 
 Outcome addressfault(Request& r, const char* detail) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidIPv4Address, kAddressReason, detail);
+  return cgi::fault3(r, cgi::standardfault::kInvalidIPv4Address, cgi::subcode::kInvalidArgVal,
+                     cgi::subsubcode::kInvalidIPv4Address, kAddressReason, detail);
 }
 
-Outcome invaliddata(Request& r, const char* detail) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidTimeZone, kInvalidDataReason, detail);
+Outcome invaliddata(Request& r, const cgi::Fault& standard, const char* detail) {
+  return cgi::fault3(r, standard, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidTimeZone,
+                     kInvalidDataReason, detail);
+}
+
+// An xs:boolean value: "true" or "1".
+bool xstrue(const char* value) { return std::strcmp(value, "true") == 0 || std::strcmp(value, "1") == 0; }
+
+// SetNTP in the standard form: FromDHCP and up to two NTPManual servers,
+// each an IPv4 address or a DNS name as its Type says (the daemon keeps no
+// IPv6 server).  A refused server sends nothing.
+Outcome setntpstandard(Request& r) {
+  ONVIF_NTP_S n{};
+  if (cgi::readvalue(r, "FromDHCP") < 1) return cgi::fail(r, cgi::standardfault::kMissingArgument);
+  n.FromDHCP = xstrue(r.valuebuf) ? 1 : 0;
+  for (int i = 0; cgi::readelement(r, "NTPManual", i) >= 0; ++i) {
+    if (i >= 2) return cgi::fail(r, cgi::standardfault::kInvalidArgVal);
+    char(&type)[sizeof n.First.Type] = i == 0 ? n.First.Type : n.Second.Type;
+    char(&address)[sizeof n.First.IPv4Address] = i == 0 ? n.First.IPv4Address : n.Second.Address;
+    char(&dnsname)[sizeof n.First.DNSname] = i == 0 ? n.First.DNSname : n.Second.DNSname;
+    if (cgi::readchild(r, "Type") < 1) return cgi::fail(r, cgi::standardfault::kMissingArgument);
+    if (std::strcmp(r.valuebuf, "IPv4") == 0) {
+      if (cgi::readchild(r, "IPv4Address") < 1 || !isipv4address(r.valuebuf))
+        return cgi::fail(r, cgi::standardfault::kInvalidIPv4Address);
+      cgi::storetext(r, address);
+      copyfield(type, "IPv4");
+    } else if (std::strcmp(r.valuebuf, "DNS") == 0) {
+      if (cgi::readchild(r, "DNSname") < 1 || !ishostname(r.valuebuf))
+        return cgi::fail(r, cgi::standardfault::kInvalidDnsName);
+      cgi::storetext(r, dnsname);
+      copyfield(type, "DNS");
+    } else {
+      return cgi::fail(r, cgi::standardfault::kInvalidArgVal);
+    }
+  }
+  KV_SetNTP(&n);
+  copyfield(r.response, kSetNTPResponse);
+  return Outcome::respond;
+}
+
+constexpr const char* kDynamicDNSTypes[] = {"NoUpdate", "ClientUpdates", "ServerUpdates"};
+
+// SetDynamicDNS in the standard form: Type is required and one of the three
+// kinds; Name and TTL are optional.
+Outcome setdynamicdnsstandard(Request& r) {
+  ONVIF_DYNAMICDNS_S d{};
+  if (cgi::readvalue(r, "Type") < 1) return cgi::fail(r, cgi::standardfault::kMissingArgument);
+  bool known = false;
+  for (const char* type : kDynamicDNSTypes) known = known || std::strcmp(r.valuebuf, type) == 0;
+  if (!known) return cgi::fail(r, cgi::standardfault::kInvalidArgVal);
+  cgi::storetext(r, d.Type);
+  if (cgi::readvalue(r, "Name") > 0) cgi::storetext(r, d.Name);
+  if (cgi::readvalue(r, "TTL") > 0) cgi::storetext(r, d.TTL);
+  KV_SetDynamicDNS(&d);
+  copyfield(r.response, kSetDynamicDNSResponse);
+  return Outcome::respond;
 }
 
 // Reads one IP address filter entry; every value is stored only when present.
@@ -300,13 +356,15 @@ Outcome GetHostname(Request& r) {
   return Outcome::respond;
 }
 
+// The standard form takes RFC 1123 host names only.
 Outcome SetHostname(Request& r) {
   if (cgi::readvalue(r, "Name") < 1)
-    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidHostname, kHostnameReason,
-                       kHostnameMissing);
+    return cgi::fault3(r, cgi::standardfault::kInvalidHostname, cgi::subcode::kInvalidArgVal,
+                       cgi::subsubcode::kInvalidHostname, kHostnameReason, kHostnameMissing);
   if (std::strcmp(r.valuebuf, kRefusedHostname) == 0)
-    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidHostname, kHostnameReason,
-                       kHostnameRefused);
+    return cgi::fault3(r, cgi::standardfault::kInvalidHostname, cgi::subcode::kInvalidArgVal,
+                       cgi::subsubcode::kInvalidHostname, kHostnameReason, kHostnameRefused);
+  if (cgi::standard(r) && !ishostname(r.valuebuf)) return cgi::fail(r, cgi::standardfault::kInvalidHostname);
   ONVIF_HOSTNAME_S h{};
   h.FromDHCP = 0;
   cgi::storetext(r, h.Name);
@@ -371,6 +429,7 @@ Outcome GetNTP(Request& r) {
 }
 
 Outcome SetNTP(Request& r) {
+  if (cgi::standard(r)) return setntpstandard(r);
   if (cgi::readvalue(r, "IPv4Address") < 1) return addressfault(r, kAddressMissing);
   ONVIF_NTP_S n{};
   const bool bad = !dottedaddressok(r.valuebuf);
@@ -409,6 +468,7 @@ Outcome GetDynamicDNS(Request& r) {
 // A missing Type or Name is noted and reading goes on; the fault carries the
 // detail noted last.
 Outcome SetDynamicDNS(Request& r) {
+  if (cgi::standard(r)) return setdynamicdnsstandard(r);
   ONVIF_DYNAMICDNS_S d{};
   const char* detail = nullptr;
   if (cgi::readvalue(r, "Type") > 0)
@@ -419,9 +479,9 @@ Outcome SetDynamicDNS(Request& r) {
     cgi::storetext(r, d.Name);
   else
     detail = kDynamicDNSNameMissing;
-  if (cgi::readvalue(r, "TTL") < 1) return invaliddata(r, kDynamicDNSTTLMissing);
+  if (cgi::readvalue(r, "TTL") < 1) return invaliddata(r, cgi::standardfault::kMissingArgument, kDynamicDNSTTLMissing);
   cgi::storetext(r, d.TTL);
-  if (detail != nullptr) return invaliddata(r, detail);
+  if (detail != nullptr) return invaliddata(r, cgi::standardfault::kMissingArgument, detail);
   KV_SetDynamicDNS(&d);
   copyfield(r.response, kSetDynamicDNSResponse);
   return Outcome::respond;
@@ -487,19 +547,22 @@ Outcome SetNetworkInterfaces(Request& r) {
 // Only the first Name, Enabled and Port are read: one protocol per request.
 Outcome SetNetworkProtocols(Request& r) {
   ONVIF_NETWORK_PROTOCOL_S p{};
-  bool bad = false;
-  if (cgi::readvalue(r, "Name") > 0 &&
-      (std::strstr(r.valuebuf, "HTTP") != nullptr || std::strstr(r.valuebuf, "RTSP") != nullptr))
+  // The fault of the standard form: a missing value, else a refused name.
+  const cgi::Fault* bad = nullptr;
+  if (cgi::readvalue(r, "Name") < 1)
+    bad = &cgi::standardfault::kMissingArgument;
+  else if (std::strstr(r.valuebuf, "HTTP") != nullptr || std::strstr(r.valuebuf, "RTSP") != nullptr)
     cgi::storetext(r, p.Name);
   else
-    bad = true;
+    bad = &cgi::standardfault::kServiceNotSupported;
   if (cgi::readvalue(r, "Enabled") > 0)
     p.Enabled = cgi::atoisat(r.valuebuf);
   else
-    bad = true;
-  if (cgi::readvalue(r, "Port") < 1) return invaliddata(r, kNetworkProtocolsInvalid);
+    bad = &cgi::standardfault::kMissingArgument;
+  if (cgi::readvalue(r, "Port") < 1)
+    return invaliddata(r, cgi::standardfault::kMissingArgument, kNetworkProtocolsInvalid);
   p.Port = cgi::atoisat(r.valuebuf);
-  if (bad) return invaliddata(r, kNetworkProtocolsInvalid);
+  if (bad != nullptr) return invaliddata(r, *bad, kNetworkProtocolsInvalid);
   KV_SetNetworkProtocols(&p);
   copyfield(r.response, kSetNetworkProtocolsResponse);
   return Outcome::respond;

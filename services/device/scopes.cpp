@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/device.h"
@@ -48,6 +49,74 @@ bool readscope(Request& r, ONVIF_SCOPE_S* scope) {
   return true;
 }
 
+constexpr const char kSetScopesResponse[] =
+    ENVELOPE_TDS SOAP_BODY_START "<tds:SetScopesResponse></tds:SetScopesResponse>" SOAP_END CRLF;
+
+// The index-th Scopes element of a SetScopes request into the value buffer:
+// its length, -1 when there is none, -2 when it is empty or longer than a
+// scope record holds.
+int readrequested(Request& r, int index) {
+  const int n = cgi::readelement(r, "Scopes", index);
+  if (n < 0) return -1;
+  if (n == 0 || static_cast<std::size_t>(n) >= sizeof ONVIF_SCOPE_S{}.ScopeItem) return -2;
+  soapxml::copyfield(r.valuebuf, r.scratch);
+  return n;
+}
+
+bool isrequested(Request& r, const char* item) {
+  for (int i = 0; readrequested(r, i) != -1; ++i)
+    if (std::strcmp(r.valuebuf, item) == 0) return true;
+  return false;
+}
+
+// SetScopes in the standard form: the requested list replaces the
+// configurable scopes.  A fixed scope in the list is refused
+// (ScopeOverwrite), as is a list that does not fit beside the fixed ones;
+// nothing changes then.
+Outcome setscopesstandard(Request& r) {
+  ONVIF_SCOPES_S listed{};
+  KV_GetScopes(&listed);
+  constexpr int kCapacity = static_cast<int>(sizeof listed.entries / sizeof listed.entries[0]);
+  int fixed = 0;
+  for (const ONVIF_SCOPE_S& e : listed.entries)
+    if (e.ScopeItem[0] != 0 && e.ScopeDef == 0) ++fixed;
+  int requested = 0;
+  for (int i = 0;; ++i) {
+    const int n = readrequested(r, i);
+    if (n == -1) break;
+    if (n < 0) return cgi::fail(r, cgi::standardfault::kInvalidArgVal);
+    if (!cgi::admittext(r)) return Outcome::respond;
+    bool again = false;
+    for (const ONVIF_SCOPE_S& e : listed.entries) {
+      if (std::strncmp(e.ScopeItem, r.valuebuf, sizeof e.ScopeItem) != 0) continue;
+      if (e.ScopeDef == 0) return cgi::fail(r, cgi::standardfault::kScopeOverwrite);
+    }
+    char item[sizeof ONVIF_SCOPE_S{}.ScopeItem];
+    soapxml::copyfield(item, r.valuebuf);
+    for (int j = 0; j < i && !again; ++j)
+      again = readrequested(r, j) > 0 && std::strcmp(r.valuebuf, item) == 0;
+    if (!again) ++requested;
+  }
+  if (requested == 0) return cgi::fail(r, cgi::standardfault::kMissingArgument);
+  if (fixed + requested > kCapacity) return cgi::fail(r, cgi::standardfault::kTooManyScopes);
+  // The configurable scopes that the list leaves out go; then the list is
+  // added (the daemon keeps a scope that it lists already once).
+  for (ONVIF_SCOPE_S& e : listed.entries) {
+    e.ScopeItem[sizeof e.ScopeItem - 1] = 0;
+    if (e.ScopeItem[0] == 0 || e.ScopeDef == 0 || isrequested(r, e.ScopeItem)) continue;
+    KV_RemoveScopes(&e);
+  }
+  for (int i = 0; readrequested(r, i) > 0; ++i) {
+    ONVIF_SCOPE_S scope{};
+    scope.ScopeDef = 1;
+    cgi::storetext(r, scope.ScopeItem);
+    KV_AddScopes(&scope);
+  }
+  soapxml::copyfield(r.response, kSetScopesResponse);
+  r.apply = 1;
+  return Outcome::respond;
+}
+
 }  // namespace
 
 Outcome GetScopes(Request& r) {
@@ -64,13 +133,16 @@ Outcome GetScopes(Request& r) {
 }
 
 Outcome SetScopes(Request& r) {
+  if (cgi::standard(r)) return setscopesstandard(r);
   return cgi::fault3(r, cgi::subcode::kOperationProhibited, cgi::subsubcode::kScopeOverwrite,
                      cgi::kDefaultReason, DEFAULT_FAULT_DETAIL_FIRST);
 }
 
 Outcome AddScopes(Request& r) {
   ONVIF_SCOPE_S scope;
-  if (!readscope(r, &scope)) return cgi::fault2(r, cgi::subcode::kInvalidArgVal, kScopesReason, kScopesDetail);
+  if (!readscope(r, &scope))
+    return cgi::fault2(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal, kScopesReason,
+                       kScopesDetail);
   KV_AddScopes(&scope);
   soapxml::copyfield(r.response, kAddScopesResponse);
   r.apply = 1;
@@ -79,7 +151,9 @@ Outcome AddScopes(Request& r) {
 
 Outcome RemoveScopes(Request& r) {
   ONVIF_SCOPE_S scope;
-  if (!readscope(r, &scope)) return cgi::fault2(r, cgi::subcode::kInvalidArgVal, kScopesReason, kScopesDetail);
+  if (!readscope(r, &scope))
+    return cgi::fault2(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal, kScopesReason,
+                       kScopesDetail);
   KV_RemoveScopes(&scope);
   soapxml::formatinto(r.response, sizeof r.response, kRemoveScopesResponse, r.valuebuf);
   r.apply = 1;

@@ -113,6 +113,51 @@ Outcome datetimefault(Request& r, const char* subsub, const char* detail) {
   return cgi::fault3(r, cgi::subcode::kInvalidArgVal, subsub, kInvalidDataReason, detail);
 }
 
+// A date or time value of UTCDateTime, in its range, or -1.
+int readdatetimevalue(Request& r, const char* name, const char* path, int min, int max) {
+  if (cgi::readvalue(r, name, path) < 1) return -1;
+  const int v = cgi::atoisat(r.valuebuf);
+  return v < min || v > max ? -1 : v;
+}
+
+// SetSystemDateAndTime in the standard form: the request's DateTimeType
+// (Manual or NTP) and DaylightSavings, its time zone when it gives one (else
+// the daemon's stays), and, for Manual only, its UTCDateTime, which Manual
+// requires.  The daemon's current settings are the start.
+Outcome setsystemdateandtimestandard(Request& r) {
+  ONVIF_DATE_TIME_S t{};
+  KV_GetSystemDateAndTime(&t);
+  if (cgi::readvalue(r, "DateTimeType") < 1) return cgi::fail(r, cgi::standardfault::kMissingArgument);
+  const bool manual = std::strcmp(r.valuebuf, "Manual") == 0;
+  if (!manual && std::strcmp(r.valuebuf, "NTP") != 0) return cgi::fail(r, cgi::standardfault::kInvalidArgVal);
+  copyfield(t.DateTimeType, manual ? "Manual" : "NTP");
+  if (cgi::readvalue(r, "DaylightSavings") < 1) return cgi::fail(r, cgi::standardfault::kMissingArgument);
+  t.DaylightSavings = std::strcmp(r.valuebuf, "true") == 0 || std::strcmp(r.valuebuf, "1") == 0 ? 1 : 0;
+  if (cgi::readvalue(r, "TZ", "/TimeZone/") > 0) {
+    if (std::strcmp(r.valuebuf, kRefusedTimeZone) == 0) return cgi::fail(r, cgi::standardfault::kInvalidTimeZone);
+    cgi::storetext(r, t.TZ);
+  }
+  if (manual) {
+    static constexpr const char kTime[] = "/UTCDateTime/Time/";
+    static constexpr const char kDate[] = "/UTCDateTime/Date/";
+    const int hour = readdatetimevalue(r, "Hour", kTime, 0, 23), minute = readdatetimevalue(r, "Minute", kTime, 0, 59),
+              second = readdatetimevalue(r, "Second", kTime, 0, 59),
+              year = readdatetimevalue(r, "Year", kDate, 1, 10000), month = readdatetimevalue(r, "Month", kDate, 1, 12),
+              day = readdatetimevalue(r, "Day", kDate, 1, 31);
+    if (hour < 0 || minute < 0 || second < 0 || year < 0 || month < 0 || day < 0)
+      return cgi::fail(r, cgi::standardfault::kInvalidDateTime);
+    t.Hour = static_cast<std::uint8_t>(hour);
+    t.Minute = static_cast<std::uint8_t>(minute);
+    t.Second = static_cast<std::uint8_t>(second);
+    t.Year = year;
+    t.Month = static_cast<std::uint8_t>(month);
+    t.Day = static_cast<std::uint8_t>(day);
+  }
+  KV_SetSystemDateAndTime(&t);
+  copyfield(r.response, kSetSystemDateAndTimeResponse);
+  return Outcome::respond;
+}
+
 }  // namespace
 
 Outcome GetSystemDateAndTime(Request& r) {
@@ -132,6 +177,7 @@ Outcome GetSystemDateAndTime(Request& r) {
 }
 
 Outcome SetSystemDateAndTime(Request& r) {
+  if (cgi::standard(r)) return setsystemdateandtimestandard(r);
   ONVIF_DATE_TIME_S t{};
 
   // The time zone must be there and must not be the refused one; its text is
@@ -178,7 +224,8 @@ Outcome SetSystemDateAndTime(Request& r) {
 Outcome SetSystemFactoryDefault(Request& r) {
   const int n = cgi::readvalue(r, "FactoryDefault");
   if (n < 1)
-    return cgi::fault2(r, cgi::subcode::kInvalidArgVal, "InvalidArgs SetSystemFactoryDefault ",
+    return cgi::fault2(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal,
+                       "InvalidArgs SetSystemFactoryDefault ",
                        "missing argument SetSystemFactoryDefault ");
   // The kind goes out as its first 8 bytes, zero-padded; a longer one fills
   // the field without a terminating zero.  It is not tested.
@@ -220,7 +267,8 @@ Outcome RestoreSystem(Request& r) {
 // No log contents are returned: the fragment names the log type.
 Outcome GetSystemLog(Request& r) {
   if (cgi::readvalue(r, "LogType") < 1)
-    return cgi::fault3(r, cgi::subcode::kInvalidArgs, cgi::subsubcode::kSystemlogUnavailable,
+    return cgi::fault3(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgs,
+                       cgi::subsubcode::kSystemlogUnavailable,
                        "InvalidArgs GetSystemLog ", "There is no System log information available");
   KV_GetSystemLog(r.valuebuf, r.work);
   if (cgi::standard(r)) {

@@ -31,11 +31,12 @@ inline constexpr const char kMissingTokenReason[] = "InvalidArgs CreateProfile T
 inline constexpr const char kMissingTokenDetail[] = "missing argument CreateProfile Token ";
 
 inline cgi::Outcome failnoprofile(cgi::Request& r) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason,
-                     kNoProfileDetail);
+  return cgi::fault3(r, cgi::standardfault::kNoProfile, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile,
+                     kNoProfileReason, kNoProfileDetail);
 }
 inline cgi::Outcome failnoentity(cgi::Request& r, const char* detail) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoEntity, kNoEntityReason, detail);
+  return cgi::fault3(r, cgi::standardfault::kNoConfig, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoEntity,
+                     kNoEntityReason, detail);
 }
 
 // ---- request values --------------------------------------------------------------

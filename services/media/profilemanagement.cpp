@@ -6,6 +6,7 @@
 // configuration).  Apart from DeleteProfile none of these learns whether the
 // daemon took the record.
 #include "cgi/faults.h"
+#include "cgi/form.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/media.h"
@@ -42,14 +43,18 @@ constexpr const char kRemoveAudioSourceConfigurationResponse[] =
 constexpr const char kRemoveAudioEncoderConfigurationResponse[] =
     SHORT_MEDIA_EMPTY("trt:RemoveAudioEncoderConfigurationResponse");
 constexpr const char kRemovePTZConfigurationResponse[] = SHORT_MEDIA_EMPTY("trt:RemovePTZConfigurationResponse");
+constexpr const char kRemoveVideoAnalyticsConfigurationResponse[] =
+    SHORT_MEDIA_EMPTY("trt:RemoveVideoAnalyticsConfigurationResponse");
+constexpr const char kRemoveMetadataConfigurationResponse[] =
+    SHORT_MEDIA_EMPTY("trt:RemoveMetadataConfigurationResponse");
 
 Outcome failmissingname(Request& r) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kName, kMissingNameReason,
-                     kMissingNameDetail);
+  return cgi::fault3(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kName,
+                     kMissingNameReason, kMissingNameDetail);
 }
 Outcome failmissingtoken(Request& r) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kToken, kMissingTokenReason,
-                     kMissingTokenDetail);
+  return cgi::fault3(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kToken,
+                     kMissingTokenReason, kMissingTokenDetail);
 }
 
 Outcome respondwith(Request& r, const char* document) {
@@ -74,6 +79,18 @@ Outcome remove(Request& r, bool required, int (*call)(const Rec*), const char* r
   Rec rec{};
   if (!readtext(r, "ProfileToken", rec.token) && required) return failnoprofile(r);
   call(&rec);
+  return respondwith(r, response);
+}
+
+// Remove of a kind of configuration that no profile holds: the specified
+// form refuses it; the standard form answers it when the profile exists, as
+// the profile then holds no such configuration.
+Outcome removeabsent(Request& r, const char* response) {
+  if (!cgi::standard(r)) return failnoprofile(r);
+  ONVIF_PROFILES_S profile{};
+  profile.index = 3;
+  if (!readtext(r, "ProfileToken", profile.token)) return cgi::fail(r, cgi::standardfault::kMissingArgument);
+  if (KV_GetProfile(&profile) != 0) return failnoprofile(r);
   return respondwith(r, response);
 }
 
@@ -147,8 +164,10 @@ Outcome RemovePTZConfiguration(Request& r) {
                                                    kRemovePTZConfigurationResponse);
 }
 
-Outcome RemoveVideoAnalyticsConfiguration(Request& r) { return failnoprofile(r); }
+Outcome RemoveVideoAnalyticsConfiguration(Request& r) {
+  return removeabsent(r, kRemoveVideoAnalyticsConfigurationResponse);
+}
 
-Outcome RemoveMetadataConfiguration(Request& r) { return failnoprofile(r); }
+Outcome RemoveMetadataConfiguration(Request& r) { return removeabsent(r, kRemoveMetadataConfigurationResponse); }
 
 }  // namespace media

@@ -184,13 +184,14 @@ Outcome GetProfile(Request& r) {
   ONVIF_PROFILES_S profile{};
   profile.index = 3;
   if (cgi::readvalue(r, "ProfileToken") < 1)
-    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason,
-                       kGetProfileFaultDetail);
+    return cgi::fault3(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal,
+                       cgi::subsubcode::kNoProfile, kNoProfileReason, kGetProfileFaultDetail);
   cgi::storetext(r, profile.token);
   if (KV_GetProfile(&profile) != 0) {
     char detail[sizeof r.fault.detail];
     soapxml::formatinto(detail, sizeof detail, kGetProfileNotFoundDetail, fieldstr(profile.token));
-    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason, detail);
+    return cgi::fault3(r, cgi::standardfault::kNoProfile, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile,
+                       kNoProfileReason, detail);
   }
   renderprofile(r, profile, "<trt:GetProfileResponse><trt:Profile", "</trt:Profile></trt:GetProfileResponse>",
                 "trt:GetProfileResponse");

@@ -33,7 +33,7 @@ constexpr const char kConflictingStream[] = "RTP-Unicast";
 constexpr const char kConflictingProtocol[] = "RTP";
 constexpr const char kStreamConflictReason[] = "StreamConflict";
 constexpr const char kStreamConflictDetail[] =
-    "Setting StreamType or Transport in StreamSetup causes conflict with other streams.";
+    "Specification of StreamType or Transport part in StreamSetup causes conflict with other streams.";
 
 // ProfileToken and Stream go to the small scratch buffer, so that the
 // protocol stays in the value buffer.
@@ -47,12 +47,12 @@ Outcome GetStreamUri(Request& r) {
   // A missing Protocol leaves the value buffer empty: scheme "rtsp://".
   if (cgi::readvalue(r, "Protocol") > 0 && readscratch(r, "ProfileToken") > 0) {
     if (std::strcmp(r.smallscratch, kInvalidProfileToken) == 0)
-      return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason,
-                         kInvalidProfileDetail);
+      return cgi::fault3(r, cgi::standardfault::kNoProfile, cgi::subcode::kInvalidArgVal,
+                         cgi::subsubcode::kNoProfile, kNoProfileReason, kInvalidProfileDetail);
     if (readscratch(r, "Stream") > 0 && std::strcmp(r.smallscratch, kConflictingStream) == 0 &&
         std::strcmp(r.valuebuf, kConflictingProtocol) == 0)
-      return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kOperationProhibited,
-                         kStreamConflictReason, kStreamConflictDetail);
+      return cgi::fault3(r, cgi::standardfault::kStreamConflict, cgi::subcode::kInvalidArgVal,
+                         cgi::subsubcode::kOperationProhibited, kStreamConflictReason, kStreamConflictDetail);
   }
   ONVIF_STREAM_URI_S uri{};
   if (KV_GetStreamUri(r.valuebuf, &uri) != 0) return failnoprofile(r);

@@ -258,14 +258,14 @@ Outcome GetConfiguration(Request& r) {
   ONVIF_PTZ_CONFIGURATION_S configuration{};
   if (cgi::readvalue(r, "NodeToken") > 0) {
     cgi::storetext(r, configuration.NodeToken);
-    if (KV_GetPTZConfiguration(&configuration, -1) == 0) return failnoentity(r);
+    if (KV_GetPTZConfiguration(&configuration, -1) == 0) return failnoconfiguration(r);
   } else if (cgi::standard(r) && cgi::readvalue(r, "PTZConfigurationToken") > 0) {
     // The schema names the configuration by its token, which the daemon's
     // lookup does not take: the list is walked until the token is found.
-    if (!findconfiguration(r, configuration)) return failnoentity(r);
+    if (!findconfiguration(r, configuration)) return failnoconfiguration(r);
   } else {
-    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoNodeToken, kReasonNoConfiguration,
-                       kNoSuchConfiguration);
+    return cgi::fault3(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal,
+                       cgi::subsubcode::kNoNodeToken, kReasonNoConfiguration, kNoSuchConfiguration);
   }
   soapxml::Writer fragment(r.work);
   if (cgi::standard(r)) {
@@ -280,8 +280,8 @@ Outcome GetConfiguration(Request& r) {
 
 Outcome GetConfigurationOptions(Request& r) {
   if (cgi::readvalue(r, "ConfigurationToken") <= 0)
-    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoNodeToken, kReasonNoOptions,
-                       kNoSuchOptions);
+    return cgi::fault3(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal,
+                       cgi::subsubcode::kNoNodeToken, kReasonNoOptions, kNoSuchOptions);
   ONVIF_PTZ_CONFIGURATION_OPTIONS_S options{};
   KV_GetPTZConfigurationOptions(&options);
   soapxml::Writer fragment(r.work);
@@ -301,8 +301,8 @@ Outcome GetConfigurationOptions(Request& r) {
 Outcome SetConfiguration(Request& r) {
   ONVIF_PTZ_CONFIGURATION_S c{};
   if (cgi::readvalue(r, "ForcePersistence") <= 0)
-    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoConfiguration, kReasonNoConfiguration,
-                       kNoSuchConfiguration);
+    return cgi::fault3(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal,
+                       cgi::subsubcode::kNoConfiguration, kReasonNoConfiguration, kNoSuchConfiguration);
   cgi::storetext(r, c.ForcePersistence);
   readtext(r, "ConfigurationEntity", nullptr, c.token);
   // The schema names the configuration by its token attribute.

@@ -97,11 +97,30 @@ void createdtoken(ONVIF_PTZ_PRESET_S& preset) {
   }
 }
 
+// Whether another preset than the one the request names has its name.
+bool nametaken(const ONVIF_PTZ_PRESET_S& preset) {
+  if (preset.PresetName[0] == 0) return false;
+  ONVIF_PTZ_PRESET_S listed{};
+  std::memcpy(listed.ProfileToken, preset.ProfileToken, sizeof listed.ProfileToken);
+  int selector = 0;
+  for (int count = 0; count < cgi::kMaxListEntries; ++count) {
+    const int next = KV_GetPresets(&listed, selector);
+    if (next == 0) return false;
+    if (std::strncmp(listed.PresetName, preset.PresetName, sizeof preset.PresetName) == 0 &&
+        std::strncmp(listed.listedToken, preset.PresetToken, sizeof preset.PresetToken) != 0)
+      return true;
+    selector = next;
+  }
+  return false;
+}
+
 }  // namespace
 
+// The standard form refuses a name that another preset has.
 Outcome SetPreset(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readpreset(r, preset);
+  if (cgi::standard(r) && nametaken(preset)) return cgi::fail(r, cgi::standardfault::kPresetExist);
   KV_SetPreset(&preset);
   // The schema's answer carries the preset's token, which the standard form
   // learns from the list when the request named none.

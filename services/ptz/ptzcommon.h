@@ -37,7 +37,15 @@ inline constexpr std::size_t kMinListText = 50;
 
 // The fault of a list that has no entry.
 inline cgi::Outcome failnoentity(cgi::Request& r) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoEntity, kReasonNoEntity, kNoSuchNode);
+  return cgi::fault3(r, cgi::standardfault::kNoEntity, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoEntity,
+                     kReasonNoEntity, kNoSuchNode);
+}
+
+// The fault of a configuration that is not there (the same texts in the
+// specified form).
+inline cgi::Outcome failnoconfiguration(cgi::Request& r) {
+  return cgi::fault3(r, cgi::standardfault::kNoConfig, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoEntity,
+                     kReasonNoEntity, kNoSuchNode);
 }
 
 // A present value (non-empty) is copied into the text field, cut to it.
