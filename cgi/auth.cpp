@@ -188,7 +188,8 @@ Verdict checkdigest(const Context& c, std::string_view header) {
   const bool algorithm = parsed && digestalgorithm(d, &h) == 0;
   std::uint8_t key[kNonceKeySize];
   long long issued = 0;
-  const int nonce = noncekey(c.dir, key) == 0 ? checknonce(key, d.nonce, c.now, h, noncelifetime(), &issued)
+  const long long lifetime = noncelifetime();
+  const int nonce = noncekey(c.dir, key) == 0 ? checknonce(key, d.nonce, c.now, h, lifetime, &issued)
                                               : kNonceForged;
   std::memset(key, 0, sizeof key);
   const bool match = parsed && digestmatches(d, env("REQUEST_METHOD"), u.password);
@@ -206,7 +207,7 @@ Verdict checkdigest(const Context& c, std::string_view header) {
     const std::string_view parts[] = {"digest", d.username, std::string_view("\0", 1), d.nonce};
     std::uint8_t hash[crypto::kSha256Size];
     crypto::digest(crypto::Hash::sha256, parts, 4, hash);
-    const Reason r = claim(c.cache, d.username, hash, issued + noncelifetime() + 1, count, users, c.now);
+    const Reason r = claim(c.cache, d.username, hash, issued + lifetime + 1, count, users, c.now);
     if (r != Reason::none) return refusal(401, r);
   }
   return {0, 0, u.level, Reason::none};

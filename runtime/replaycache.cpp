@@ -51,12 +51,13 @@ int decide(int fd, const ReplayClaim& claim, long long now) {
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  const std::uint32_t today = storedtime(now);
-  std::size_t owned = 0, free = kReplayEntries;
+  const std::uint32_t today = storedtime(now), latest = storedtime(now + kReplayLongestLife);
+  std::size_t owned = 0, room = kReplayEntries;
   for (std::size_t i = 0; i < kReplayEntries; ++i) {
     ReplayEntry& e = entries[i];
-    if (load32(e.expiry) <= today) {
-      if (free == kReplayEntries) free = i;
+    const std::uint32_t expiry = load32(e.expiry);
+    if (expiry <= today || expiry > latest) {
+      if (room == kReplayEntries) room = i;
       continue;
     }
     if (std::memcmp(e.key, claim.key, kReplayKeySize) == 0) {
@@ -66,13 +67,13 @@ int decide(int fd, const ReplayClaim& claim, long long now) {
     }
     if (std::memcmp(e.owner, claim.owner, kReplayOwnerSize) == 0) ++owned;
   }
-  if (owned >= claim.share || free == kReplayEntries) return kReplayFull;
-  ReplayEntry& e = entries[free];
+  if (owned >= claim.share || room == kReplayEntries) return kReplayFull;
+  ReplayEntry& e = entries[room];
   std::memcpy(e.key, claim.key, kReplayKeySize);
   std::memcpy(e.owner, claim.owner, kReplayOwnerSize);
   store32(e.expiry, storedtime(claim.expiry));
   store32(e.counter, claim.counter);
-  return writeentry(fd, free) ? kReplayNew : kReplayUnusable;
+  return writeentry(fd, room) ? kReplayNew : kReplayUnusable;
 }
 
 }  // namespace

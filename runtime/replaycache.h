@@ -19,6 +19,10 @@ namespace runtime {
 inline constexpr std::size_t kReplayEntries = 2048;
 inline constexpr std::size_t kReplayKeySize = 16;
 inline constexpr std::size_t kReplayOwnerSize = 8;
+// No claim lives longer than this past the time it is made (twice the
+// longest Created window a token may have); an entry that claims to is not
+// one this program wrote, and its room is free.
+inline constexpr long long kReplayLongestLife = 2 * 86400 + 1;
 // The cache's file in the runtime directory.
 inline constexpr const char kReplayCacheName[] = "replay";
 

@@ -417,6 +417,11 @@ TEST(ReplayCache, OnceUntilExpiryAndCountersGrow) {
   EXPECT_EQ(runtime::claimonce(p, claimof(1, 3, 900, 3), 400), runtime::kReplayNew);
   EXPECT_EQ(runtime::claimonce(p, claimof(1, 3, 900, 2), 400), runtime::kReplaySeen);
   EXPECT_EQ(runtime::claimonce(p, claimof(1, 3, 900, 4), 400), runtime::kReplayNew);
+  // Entries no claim can have made (a file of 0xff, expiring in 2106) are room.
+  const std::string junk = dir.file("junk");
+  writefile(junk, std::string(runtime::kReplayEntries * sizeof(runtime::ReplayEntry), '\xff'));
+  EXPECT_EQ(runtime::claimonce(junk.c_str(), claimof(1, 1, 400), 100), runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(junk.c_str(), claimof(1, 1, 400), 100), runtime::kReplaySeen);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
