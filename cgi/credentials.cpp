@@ -232,7 +232,7 @@ int finduser(const char* path, std::string_view name, User& found, std::size_t* 
   if (users != nullptr) *users = 0;
   char wanted[kMaxUserName + 1] = {};
   const bool fits = name.size() <= kMaxUserName;
-  std::memcpy(wanted, name.data(), fits ? name.size() : 0);
+  if (fits && !name.empty()) std::memcpy(wanted, name.data(), name.size());
   if (readusers(path, userlist) != 0) return -1;
   if (users != nullptr) *users = userlist.count;
   // Every user is compared in full and the match is kept without a branch

@@ -202,6 +202,19 @@ TEST(Credentials, FilesRefusedWithTheirLine) {
       EXPECT_EQ(list.count, 0u);
     }
   }
+  // Another user's file (only root can make one here).
+  if (geteuid() == 0) {
+    const std::string path = dir.file("foreign");
+    writefile(path, good);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    cgi::User u;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cgi::finduser(path.c_str(), "admin", u), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "device_service: credentials file " + path +
+                  " refused: it belongs to uid 65534, neither this program's user nor root\n");
+  }
   // Not a file, and no file.
   struct Missing {
     std::string path;
