@@ -339,6 +339,29 @@ TEST_P(AuthAttacks, RuntimeDirectoryOthersMayWriteIsRefused) {
   served(call(kSetHostname, header({"admin", "se+cr/et=", 41})), "once it is 0700");
 }
 
+// ONVIF_REPLAY_CACHE puts the cache elsewhere, in a folder checked like the
+// runtime directory; "off" turns it off.
+TEST_P(AuthAttacks, ReplayCacheElsewhereOrOff) {
+  const std::string folder = dir_ + "/elsewhere";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  extra_ = {{"ONVIF_REPLAY_CACHE", folder + "/replay"}};
+  const Token token{"admin", "se+cr/et=", 50};
+  served(call(kSetHostname, header(token)), "a token, the cache elsewhere");
+  refused(call(kSetHostname, header(token)), 400, "replay", "the token again");
+  struct stat st;
+  EXPECT_EQ(stat((folder + "/replay").c_str(), &st), 0);
+  EXPECT_NE(stat((dir_ + "/replay").c_str(), &st), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  const Answer open = call(kSetHostname, header({"admin", "se+cr/et=", 51}));
+  refused(open, 400, "credentials file or runtime directory unusable", "a folder anyone may write");
+  EXPECT_NE(open.err.find("the replay cache's folder " + folder + " may be written by group or others"),
+            std::string::npos)
+      << open.err;
+  extra_ = {{"ONVIF_REPLAY_CACHE", "off"}};
+  served(call(kSetHostname, header(token)), "the token again without the cache");
+  served(call(kSetHostname, header(token)), "and again");
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, AuthAttacks, testing::Values(Mode::cgi, Mode::fastcgi),
                          [](const testing::TestParamInfo<Mode>& i) {
                            return std::string(i.param == Mode::cgi ? "Cgi" : "FastCgi");
