@@ -13,7 +13,15 @@
 //   a good token (and Digest if any)  served
 //   a level the class does not allow  400
 //
-// Each refusal carries the NotAuthorized fault as its body.
+// Each refusal carries the NotAuthorized fault as its body and leaves one
+// line on standard error: time, client address, user name if any,
+// operation and reason, never a password, digest or nonce.
+//
+// The runtime directory (ONVIF_RUNTIME_DIR) holds the nonce key and the
+// replay cache; with the cache on (unless ONVIF_REPLAY_CACHE is "off") a
+// token is accepted once, and each (nonce, nc) of a Digest once, with nc
+// growing.  A credentials file or runtime directory that cannot be used
+// refuses every request that needs credentials.
 #pragma once
 
 #include "cgi/operations.h"

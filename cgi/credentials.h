@@ -1,9 +1,15 @@
 // The credentials file: one user a line, name:level:password.
 //
-// '#' starts a comment line; blank lines are ignored; the level is
-// Administrator, Operator or User; in a name or a password %3A, %25 and %0A
-// stand for ':', '%' and a line feed.  A malformed line is ignored with one
-// line on standard error that names its number, never its content.
+// '#' starts a comment line; blank lines are ignored; lines may end in
+// CRLF; the level is Administrator, Operator or User; in a name or a
+// password %3A, %25 and %0A stand for ':', '%' and a line feed.
+//
+// The file is checked like a key file.  It is refused as a whole, with one
+// line on standard error naming its path and the reason (never a
+// password), when it is not a regular file, when group or others may read
+// or write it, when it belongs to neither this program's user nor root,
+// or when a line is not right: malformed, an unknown level (named), an
+// empty password, a name that an earlier line has.
 #pragma once
 
 #include <cstddef>
@@ -39,16 +45,16 @@ int parseuserline(std::string_view line, User& user);
 // Returns the length, or -1 when it does not fit.
 int formatuserline(const User& user, char* out, std::size_t capacity);
 
-// Reads every user of the file at path into list (malformed lines are
-// reported and skipped).  0, or -1 when the file cannot be read or is too
-// large (the reason goes to standard error).
+// Reads every user of the file at path into list.  0, or -1 when the file
+// is refused (reported on standard error, list empty).
 int readusers(const char* path, UserList& list);
 
-// Looks name up in the file at path, scanning every line whatever it finds.
-// Returns 1 and fills user when the name is there; 0 when it is not or the
-// file cannot be read, with user holding a dummy secret, so that the caller
-// can do the same work either way.
-int finduser(const char* path, std::string_view name, User& user);
+// Looks name up in the file at path, comparing every user whatever it
+// finds.  Returns 1 and fills user when the name is there; 0 when it is
+// not; -1 when the file is refused.  Unless the result is 1, user holds a
+// dummy secret, so that the caller can do the same work either way.
+// *users, when given, receives the number of users in the file.
+int finduser(const char* path, std::string_view name, User& user, std::size_t* users = nullptr);
 
 // The level's name in the file and in ONVIF ("Administrator", ...), and
 // back; -1 for an unknown name.

@@ -1,6 +1,8 @@
 #include "cgi/fastcgi.h"
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +35,8 @@ constexpr std::size_t kEndLength = 2 * fcgi::kHeaderLength + sizeof(fcgi::EndReq
 
 struct Connection {
   int fd;
-  bool closed;  // the web server closed it, or it failed
+  bool closed;  // the web server closed it, or it failed, or its deadline passed
+  long long deadline;  // when reading the current request ends, in monotonic milliseconds
   std::size_t start, end;  // unparsed bytes: in[start, end)
   unsigned char in[fcgi::kMaxRecord];
 };
@@ -68,6 +71,25 @@ struct Current {
 
 Connection connection;
 Variables variables;
+
+long long monotonicms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Waits until the connection has bytes to read: false when the deadline
+// passed first (or poll failed).
+bool readable() {
+  for (;;) {
+    const long long left = connection.deadline - monotonicms();
+    if (left <= 0) return false;
+    pollfd p{connection.fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, left > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
 Current current;
 
 bool sendall(const unsigned char* data, std::size_t length) {
@@ -122,6 +144,10 @@ int nextrecord(Record* record, bool wait = true) {
       std::memmove(connection.in, connection.in + connection.start, connection.end - connection.start);
       connection.end -= connection.start;
       connection.start = 0;
+    }
+    if (!readable()) {
+      connection.closed = true;
+      return 0;
     }
     ssize_t got = ::read(connection.fd, connection.in + connection.end, sizeof connection.in - connection.end);
     if (got < 0 && errno == EINTR) continue;
@@ -421,6 +447,7 @@ long serveconnection(cgi::Request& r, long allowed) {
   long served = 0;
   while (served < allowed) {
     resetrequest(r);
+    connection.deadline = monotonicms() + kReadDeadlineSeconds * 1000LL;
     if (beginrequest() == 0) break;
     if (!decodeparams()) {
       endrequest(current.id, 0, fcgi::kOverloaded);

@@ -12,6 +12,13 @@
 
 namespace fastcgi {
 
+// A request must arrive whole within this many seconds of the responder
+// starting to wait for it (on a new connection, or on a kept one after the
+// previous answer); otherwise its connection is closed, so that a client
+// that sends nothing, or stops halfway, does not hold the responder, which
+// serves one connection at a time.
+inline constexpr int kReadDeadlineSeconds = 5;
+
 // Whether fd is a socket that listens (a socket without a peer), as a web
 // server leaves standard input for a FastCGI application.
 bool islistening(int fd);

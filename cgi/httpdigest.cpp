@@ -88,10 +88,11 @@ int parsedigest(std::string_view header, DigestCredentials& d) {
   return d.username.empty() || d.nonce.empty() || d.response.empty() ? -1 : 0;
 }
 
-int noncekey(const char* userspath, std::uint8_t key[kNonceKeySize]) {
+int noncekey(const char* dir, std::uint8_t key[kNonceKeySize]) {
   char path[4096], temporary[4096];
-  if (std::snprintf(path, sizeof path, "%s.key", userspath) >= static_cast<int>(sizeof path) ||
-      std::snprintf(temporary, sizeof temporary, "%s.key.XXXXXX", userspath) >= static_cast<int>(sizeof temporary))
+  if (std::snprintf(path, sizeof path, "%s/%s", dir, kNonceKeyName) >= static_cast<int>(sizeof path) ||
+      std::snprintf(temporary, sizeof temporary, "%s/%s.XXXXXX", dir, kNonceKeyName) >=
+          static_cast<int>(sizeof temporary))
     return -1;
   if (readkey(path, key) == 0) return 0;
   // Made whole under another name and then linked into place, so that a
@@ -103,7 +104,7 @@ int noncekey(const char* userspath, std::uint8_t key[kNonceKeySize]) {
   }
   const int fd = ::mkstemp(temporary);
   if (fd < 0) {
-    std::fprintf(stderr, "device_service: the nonce key cannot be created: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "device_service: the nonce key cannot be created in %s: %s\n", dir, std::strerror(errno));
     return -1;
   }
   ::fchmod(fd, 0600);
@@ -114,35 +115,75 @@ int noncekey(const char* userspath, std::uint8_t key[kNonceKeySize]) {
   ::unlink(temporary);
   std::memset(fresh, 0, sizeof fresh);
   const int r = readkey(path, key);
-  if (r != 0) std::fprintf(stderr, "device_service: the nonce key cannot be read\n");
+  if (r != 0) std::fprintf(stderr, "device_service: the nonce key %s cannot be read\n", path);
   return r == 0 ? 0 : -1;
 }
 
-void makenonce(const std::uint8_t key[kNonceKeySize], long long now, char* out) {
-  std::uint8_t bytes[8 + crypto::kSha256Size];
+namespace {
+
+const char* algorithmname(crypto::Hash h) { return h == crypto::Hash::md5 ? "MD5" : "SHA-256"; }
+
+// HMAC(key, time ‖ salt ‖ algorithm) of the nonce's first bytes.
+constexpr std::size_t kNonceStart = 8 + kNonceSaltSize;
+void noncemac(const std::uint8_t key[kNonceKeySize], const std::uint8_t start[kNonceStart], crypto::Hash h,
+              std::uint8_t mac[crypto::kSha256Size]) {
+  char message[kNonceStart + 8];
+  const char* name = algorithmname(h);
+  const std::size_t n = std::strlen(name);
+  std::memcpy(message, start, kNonceStart);
+  std::memcpy(message + kNonceStart, name, n);
+  crypto::hmacsha256(key, kNonceKeySize, std::string_view(message, kNonceStart + n), mac);
+}
+
+}  // namespace
+
+void makenonce(const std::uint8_t key[kNonceKeySize], long long now, const std::uint8_t salt[kNonceSaltSize],
+               crypto::Hash h, char* out) {
+  std::uint8_t bytes[kNonceStart + crypto::kSha256Size];
   const unsigned long long t = static_cast<unsigned long long>(now);
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(t >> (56 - 8 * i));
-  crypto::hmacsha256(key, kNonceKeySize, std::string_view(reinterpret_cast<const char*>(bytes), 8), bytes + 8);
+  std::memcpy(bytes + 8, salt, kNonceSaltSize);
+  noncemac(key, bytes, h, bytes + kNonceStart);
   crypto::hex(bytes, sizeof bytes, out);
 }
 
-int checknonce(const std::uint8_t key[kNonceKeySize], std::string_view nonce, long long now) {
-  std::uint8_t bytes[8 + crypto::kSha256Size], mac[crypto::kSha256Size];
+int checknonce(const std::uint8_t key[kNonceKeySize], std::string_view nonce, long long now, crypto::Hash h,
+               long long lifetime, long long* issued) {
+  std::uint8_t bytes[kNonceStart + crypto::kSha256Size], mac[crypto::kSha256Size];
+  *issued = 0;
   if (crypto::unhex(nonce, bytes, sizeof bytes) < 0) return kNonceForged;
-  crypto::hmacsha256(key, kNonceKeySize, std::string_view(reinterpret_cast<const char*>(bytes), 8), mac);
-  if (!crypto::equal(mac, bytes + 8, sizeof mac)) return kNonceForged;
+  noncemac(key, bytes, h, mac);
+  if (!crypto::equal(mac, bytes + kNonceStart, sizeof mac)) return kNonceForged;
   unsigned long long t = 0;
   for (int i = 0; i < 8; ++i) t = t << 8 | bytes[i];
-  const long long issued = static_cast<long long>(t);
-  if (issued > now || now - issued > kNonceLifetime) return kNonceExpired;
+  *issued = static_cast<long long>(t);
+  if (*issued > now || now - *issued > lifetime) return kNonceExpired;
   return kNonceFresh;
+}
+
+int digestalgorithm(const DigestCredentials& d, crypto::Hash* h) {
+  if (d.algorithm.empty() || sameword(d.algorithm, "MD5")) *h = crypto::Hash::md5;
+  else if (sameword(d.algorithm, "SHA-256")) *h = crypto::Hash::sha256;
+  else return -1;
+  return 0;
+}
+
+int noncecount(std::string_view nc, std::uint32_t* count) {
+  if (nc.size() != 8) return -1;
+  std::uint32_t v = 0;
+  for (char c : nc) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
+    if (d < 0) return -1;
+    v = v << 4 | static_cast<std::uint32_t>(d);
+  }
+  if (v == 0) return -1;
+  *count = v;
+  return 0;
 }
 
 bool digestmatches(const DigestCredentials& d, std::string_view method, std::string_view password) {
   crypto::Hash h;
-  if (d.algorithm.empty() || sameword(d.algorithm, "MD5")) h = crypto::Hash::md5;
-  else if (sameword(d.algorithm, "SHA-256")) h = crypto::Hash::sha256;
-  else return false;
+  if (digestalgorithm(d, &h) != 0) return false;
   if (d.qop != "auth" || d.nc.empty() || d.cnonce.empty()) return false;
   const std::size_t size = crypto::hashsize(h);
   char ha1[2 * crypto::kSha256Size + 1], ha2[2 * crypto::kSha256Size + 1], expected[2 * crypto::kSha256Size + 1];

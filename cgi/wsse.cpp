@@ -1,6 +1,7 @@
 #include "cgi/wsse.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "cgi/crypto.h"
 
@@ -147,8 +148,28 @@ int checktoken(const UsernameToken& t, std::string_view password, long long now,
   crypto::sha1(parts, 3, computed);
   const bool same = crypto::equal(computed, sent, sizeof computed);
   if (!same) return kTokenMismatch;
-  if (created < now - skew || created > now + skew) return kTokenStale;
+  if (created < now - skew) return kTokenStale;
+  if (created > now + skew) return kTokenFuture;
   return kTokenValid;
+}
+
+int tokenkey(const UsernameToken& t, std::string_view name, std::uint8_t key[kTokenKeySize], long long* created) {
+  std::uint8_t nonce[kMaxNonce];
+  const int noncesize = crypto::base64decode(t.nonce, nonce, sizeof nonce);
+  if (noncesize <= 0 || parsedatetime(t.created, created) != 0) return -1;
+  char instant[8];
+  const unsigned long long c = static_cast<unsigned long long>(*created);
+  for (int i = 0; i < 8; ++i) instant[i] = static_cast<char>(c >> (56 - 8 * i));
+  // The name's length first, so that no name and nonce run into each other.
+  char length[2] = {static_cast<char>(name.size() >> 8), static_cast<char>(name.size())};
+  const std::string_view parts[] = {"token", std::string_view(length, 2), name,
+                                    std::string_view(reinterpret_cast<const char*>(nonce),
+                                                     static_cast<std::size_t>(noncesize)),
+                                    std::string_view(instant, 8)};
+  std::uint8_t hash[crypto::kSha256Size];
+  crypto::digest(crypto::Hash::sha256, parts, 5, hash);
+  std::memcpy(key, hash, kTokenKeySize);
+  return 0;
 }
 
 }  // namespace cgi

@@ -7,6 +7,8 @@
 // arrived, before any form decoding, since Base64 holds '+', '/' and '='.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace cgi {
@@ -43,12 +45,22 @@ enum TokenResult : int {
   kTokenValid = 0,
   kTokenMalformed = -1,  // not Base64, a digest of the wrong length, a bad Created
   kTokenNotDigest = -2,  // PasswordText, or without Nonce or Created
-  kTokenStale = -3,      // Created outside now ± skew
+  kTokenStale = -3,      // Created before now - skew
   kTokenMismatch = -4,   // the digest is not the password's
+  kTokenFuture = -5,     // Created after now + skew
 };
 
 // Checks the token against password at the time now.  The digest is
 // computed and compared in full whenever the token is well formed.
 int checktoken(const UsernameToken& t, std::string_view password, long long now, long long skew);
+
+inline constexpr std::size_t kTokenKeySize = 16;
+
+// The token's replay key, made of the values the check uses: the name as
+// decoded from its XML text (given), the Base64-decoded nonce bytes and the
+// Created instant.  Two texts that decode to the same token have the same
+// key.  0, or -1 when the nonce or Created cannot be read.  *created
+// receives the instant.
+int tokenkey(const UsernameToken& t, std::string_view name, std::uint8_t key[kTokenKeySize], long long* created);
 
 }  // namespace cgi

@@ -2,6 +2,7 @@
 
 #include "soapxml/namespaces.h"
 #include "soapxml/nsreader.h"
+#include "soapxml/xmltext.h"
 
 namespace discovery {
 
@@ -139,6 +140,10 @@ Message::Kind readmessage(std::string_view datagram, Message* msg) {
   }
   if (kind == Message::kIgnored) return kind;
   if (msg->messageid.empty() || msg->messageid.size() > kMaxMessageId) return Message::kIgnored;
+  // The MessageID is copied as it stands into the RelatesTo of the answer:
+  // it must be XML text that may stand there (no control byte, no "]]>", no
+  // reference to a character XML does not allow, UTF-8 throughout).
+  if (!soapxml::isxmltext(msg->messageid)) return Message::kIgnored;
   if (action != (kind == Message::kProbe ? kProbeAction : kResolveAction)) return Message::kIgnored;
   if (kind == Message::kResolve && msg->address.empty()) return Message::kIgnored;
   msg->kind = kind;

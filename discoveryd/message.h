@@ -23,7 +23,7 @@ struct QName {
 struct Message {
   enum Kind : int { kIgnored, kProbe, kResolve };
   Kind kind = kIgnored;
-  std::string_view messageid;  // raw text, as written in the datagram
+  std::string_view messageid;  // raw text, as written in the datagram; XML text (soapxml::isxmltext)
   // Probe
   bool hastypes = false;
   int ntypes = 0;

@@ -42,6 +42,9 @@ cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target configd devi
 root=$(pwd)
 rundir="$root/run"
 mkdir -p "$rundir/state" "$rundir/www" "$rundir/lighttpd"
+# The runtime directory (nonce key, replay cache): only its owner may use it.
+mkdir -p "$rundir/runtime"
+chmod 700 "$rundir/runtime"
 conf="$rundir/lighttpd/lighttpd.conf"
 endpoint_conf="$rundir/lighttpd/onvif-$MODE.conf"
 sed -e "s|@CGI@|$root/$BUILD/bin/device_service|g" \
@@ -54,8 +57,10 @@ sed -e "s|@BIND@|127.0.0.1|g" \
     -e "s|@ERRORLOG@|$rundir/lighttpd/error.log|g" \
     -e "s|@FORM@|$FORM|g" \
     deploy/lighttpd.conf.in >"$conf"
+printf '\nsetenv.add-environment += ( "ONVIF_RUNTIME_DIR" => "%s" )\n' "$rundir/runtime" >>"$conf"
 # USERS=name:password[,...]: authentication on, with these Administrators in
-# run/auth/users (mode 0600) and the replay cache in run/auth/replay.
+# run/auth/users (mode 0600); the nonce key and the replay cache are kept in
+# run/runtime.
 if [ -n "${USERS:-}" ]; then
   mkdir -p "$rundir/auth"
   chmod 700 "$rundir/auth"
@@ -75,11 +80,10 @@ if [ -n "${USERS:-}" ]; then
   mv "$users.new" "$users"
   cat >>"$conf" <<EOF
 
-# Authentication (make run USERS=...): the credentials file and the replay
-# cache, handed to the CGI in its environment.
+# Authentication (make run USERS=...): the credentials file, handed to the
+# CGI in its environment.
 setenv.add-environment += (
   "ONVIF_USERS" => "$users",
-  "ONVIF_REPLAY_CACHE" => "$rundir/auth/replay",
 )
 EOF
 fi
@@ -112,6 +116,7 @@ if [ -n "$webuser" ] && [ "$(id -u)" -eq 0 ]; then
 else
   cgiuid=$(id -u)
 fi
+[ "$(id -u)" -eq 0 ] && chown "$cgiuid" "$rundir/runtime"
 "$BUILD/bin/configd" --state "$rundir/state/camera.json" --advertise "127.0.0.1:$PORT" --allow-uid "$cgiuid" &
 pids+=($!)
 sleep 0.3
@@ -138,6 +143,12 @@ fi
 endpoint="http://127.0.0.1:$PORT/onvif/device_service"
 userinfo="none: no credentials asked for (make run USERS=admin:secret)"
 [ -n "${USERS:-}" ] && userinfo="run/auth/users: WS-UsernameToken or HTTP Digest asked for"
+# With USERS, the first user's name and password for the curl line.
+credentials=""
+if [ -n "${USERS:-}" ]; then
+  first=${USERS%%,*}
+  credentials=" --digest -u $(printf '%q' "$first")"
+fi
 cat <<INFO
 
 The camera is up ($MODE mode).
@@ -148,7 +159,7 @@ The camera is up ($MODE mode).
   users       $userinfo
 
 Try it:
-  curl -s -H 'Content-Type: application/soap+xml' --data '<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetDeviceInformation xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>' $endpoint
+  curl -s$credentials -H 'Content-Type: application/soap+xml' --data '<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetDeviceInformation xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>' $endpoint
 
 INFO
 

@@ -225,7 +225,12 @@ class Auth : public ConfigdTest {
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
     conf = replaceall(conf, "@FORM@", "specified");
+    // The runtime directory, as the init scripts make it.
+    if (access(rundir().c_str(), F_OK) != 0) {
+      ASSERT_EQ(mkdir(rundir().c_str(), 0700), 0);
+    }
     conf += "\nsetenv.add-environment += (";
+    if (variables.count("ONVIF_RUNTIME_DIR") == 0) conf += "\"ONVIF_RUNTIME_DIR\" => \"" + rundir() + "\", ";
     for (const auto& v : variables) conf += "\"" + v.first + "\" => \"" + v.second + "\", ";
     conf += ")\n";
     writefile(dir_.file("lighttpd.conf"), conf);
@@ -251,6 +256,7 @@ class Auth : public ConfigdTest {
     FAIL() << "lighttpd does not accept connections: " << readfile(dir_.file("lighttpd-error.log"));
   }
   void serveusers() { serve({{"ONVIF_USERS", users_}}); }
+  std::string rundir() { return dir_.file("run"); }
 
   void stop() {
     if (lighttpd_ > 0) {
@@ -312,12 +318,13 @@ TEST_F(Auth, NoCredentialsIsAChallengePerAlgorithm) {
     EXPECT_EQ(parameter(c, "algorithm"), algorithms[i]);
     EXPECT_EQ(parameter(c, "qop"), "auth");
     const std::string nonce = parameter(c, "nonce");
-    EXPECT_EQ(nonce.size(), 80u) << c;
+    EXPECT_EQ(nonce.size(), 96u) << c;
     EXPECT_EQ(nonce.find_first_not_of("0123456789abcdef"), std::string::npos) << c;
   }
-  // The nonce key was made beside the credentials file, readable by its owner only.
+  EXPECT_NE(r.challenges[0], r.challenges[1]);  // a nonce per algorithm
+  // The nonce key was made in the runtime directory, readable by its owner only.
   struct stat st;
-  ASSERT_EQ(stat((users_ + ".key").c_str(), &st), 0);
+  ASSERT_EQ(stat((rundir() + "/noncekey").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
@@ -340,17 +347,18 @@ TEST_F(Auth, HttpDigest) {
 TEST_F(Auth, ExpiredNonceWithACorrectResponseIsStale) {
   serveusers();
   call(kGetProfiles);  // makes the key
-  const std::string key = readfile(users_ + ".key");
+  const std::string key = readfile(rundir() + "/noncekey");
   ASSERT_EQ(key.size(), 32u);
-  // A nonce the camera gave out 301 s ago: the time and its MAC.
-  const unsigned long long then = static_cast<unsigned long long>(std::time(nullptr)) - 301;
-  uint8_t bytes[40];
+  // A nonce the camera gave out 61 s ago: the time and its MAC.
+  const unsigned long long then = static_cast<unsigned long long>(std::time(nullptr)) - 61;
+  uint8_t bytes[48] = {};
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(then >> (56 - 8 * i));
   hmac_sha256_ctx h;
   hmac_sha256_set_key(&h, key.size(), reinterpret_cast<const uint8_t*>(key.data()));
-  hmac_sha256_update(&h, 8, bytes);
-  hmac_sha256_digest(&h, 32, bytes + 8);
-  const std::string challenge = "Digest realm=\"ONVIF\", qop=\"auth\", algorithm=MD5, nonce=\"" + hexof(bytes, 40) + "\"";
+  hmac_sha256_update(&h, 16, bytes);
+  hmac_sha256_update(&h, 3, reinterpret_cast<const uint8_t*>("MD5"));
+  hmac_sha256_digest(&h, 32, bytes + 16);
+  const std::string challenge = "Digest realm=\"ONVIF\", qop=\"auth\", algorithm=MD5, nonce=\"" + hexof(bytes, 48) + "\"";
   const HttpResponse stale = call(kGetProfiles, digestanswer(challenge, "admin", "se+cr/et="));
   refused(stale, 401);
   ASSERT_EQ(stale.challenges.size(), 2u);
@@ -395,7 +403,7 @@ TEST_F(Auth, LevelsPerAccessClass) {
 }
 
 TEST_F(Auth, ReplayedTokenRefusedWithTheCache) {
-  serve({{"ONVIF_USERS", users_}, {"ONVIF_REPLAY_CACHE", dir_.file("replay")}});
+  serveusers();
   const std::string token = tokenheader({"admin", "se+cr/et=", std::time(nullptr), 1});
   {
     SCOPED_TRACE("with the cache");
@@ -404,7 +412,7 @@ TEST_F(Auth, ReplayedTokenRefusedWithTheCache) {
     served(call(kGetProfiles, "", tokenheader({"admin", "se+cr/et=", std::time(nullptr), 2})), kProfiles);
   }
   SCOPED_TRACE("without it");
-  serveusers();
+  serve({{"ONVIF_USERS", users_}, {"ONVIF_REPLAY_CACHE", "off"}});
   served(call(kGetProfiles, "", token), kProfiles);
   served(call(kGetProfiles, "", token), kProfiles);
 }
@@ -415,7 +423,13 @@ TEST_F(Auth, MissingCredentialsFileFailsClosed) {
   refused(call(kGetProfiles), 401);
   served(call(kGetDate), "GetSystemDateAndTimeResponse");
   // lighttpd hands the CGI its own standard error.
-  EXPECT_NE(readfile(dir_.file("lighttpd.out")).find("credentials file cannot be opened"), std::string::npos);
+  const std::string line = "device_service: credentials file " + dir_.file("no-such-file") +
+                           " refused: it cannot be opened: No such file or directory\n";
+  const std::string log = readfile(dir_.file("lighttpd.out"));
+  // One line for each of the two refused requests, none for the served one.
+  const std::size_t first = log.find(line);
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find(line, first + line.size()), std::string::npos) << log;
 }
 
 TEST_F(Auth, UserOperations) {

@@ -115,6 +115,34 @@ TEST(ReadMessage, ProbeAndResolveOnly) {
   EXPECT_EQ(discovery::readmessage(doc, &m), Message::kProbe);
 }
 
+// A MessageID that is not XML text would make the answer's RelatesTo, where
+// it is copied, not well formed: such a probe is dropped.
+TEST(ReadMessage, MessageIdMustBeXmlText) {
+  struct Case {
+    std::string id;
+    Message::Kind want;
+  } cases[] = {
+      {"urn:uuid:1b4e28ba-2fa1-11d2-883f-0016d3cca427", Message::kProbe},
+      {"a&amp;b&#x41;&#65;\xC3\xA9", Message::kProbe},
+      {"m\xC3", Message::kIgnored},          // a cut UTF-8 sequence
+      {"m\xC0\xAF", Message::kIgnored},      // an overlong form
+      {"m\xED\xA0\x80", Message::kIgnored},  // a surrogate
+      {"m\xFF", Message::kIgnored},
+      {std::string("m\x01", 2), Message::kIgnored},
+      {"m\x1b[2J", Message::kIgnored},
+      {"m]]>", Message::kIgnored},
+      {"m&#0;", Message::kIgnored},
+      {"m&#x1;", Message::kIgnored},
+      {"m&#xFFFE;", Message::kIgnored},
+  };
+  for (const Case& c : cases) {
+    const std::string doc = ENV_OPEN "<s:Header><a:Action>" NS_WS_DISCOVERY "/Probe</a:Action><a:MessageID>" + c.id +
+                            "</a:MessageID></s:Header><s:Body><d:Probe/></s:Body></s:Envelope>";
+    Message m;
+    EXPECT_EQ(discovery::readmessage(doc, &m), c.want) << c.id;
+  }
+}
+
 bool probematches(const char* types, const char* scopes, const char* matchby = nullptr) {
   std::string doc = ENV_OPEN HEADER("/Probe", "m") "<s:Body><d:Probe xmlns:n='" NS_ONVIF_NETWORK_WSDL
                     "' xmlns:t='" NS_ONVIF_DEVICE "'>";

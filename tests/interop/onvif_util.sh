@@ -134,10 +134,11 @@ status=$?
 # the replay cache rightly refuses the second time (seen in this test).
 printf 'admin:Administrator:se+cr/et=\n' >"$run/users"
 chmod 600 "$run/users"
+mkdir -p -m 700 "$run/rundir"
 kill "${pids[0]}" && wait "${pids[0]}" 2>/dev/null
 cat >>"$run/lighttpd.conf" <<EOC
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_USERS" => "$run/users" )
+setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_RUNTIME_DIR" => "$run/rundir", "ONVIF_REPLAY_CACHE" => "off" )
 EOC
 lighttpd -D -f "$run/lighttpd.conf" &
 pids+=($!)

@@ -130,12 +130,13 @@ fi
 authuser=admin authpassword='se+cr/et='
 printf '# interop users\n%s:Administrator:%s\nview:User:v+iew\n' "$authuser" "$authpassword" >"$run/users"
 chmod 600 "$run/users"
+mkdir -p -m 700 "$run/rundir"
 authport=$(freeport)
 sed -e "s|^server.port = .*|server.port = $authport|" \
     -e "s|^server.pid-file = .*|server.pid-file = \"$run/lighttpd-auth.pid\"|" "$run/lighttpd.conf" >"$run/lighttpd-auth.conf"
 cat >>"$run/lighttpd-auth.conf" <<EOF
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_REPLAY_CACHE" => "$run/replay" )
+setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_RUNTIME_DIR" => "$run/rundir" )
 EOF
 lighttpd -D -f "$run/lighttpd-auth.conf" 2>>"$run/lighttpd-auth.err" &
 pids+=($!)

@@ -7,6 +7,7 @@
 #include <nettle/base64.h>
 #include <nettle/sha1.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,12 +15,13 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cgi/credentials.h"
 #include "cgi/httpdigest.h"
 #include "cgi/operations.h"
-#include "cgi/replaycache.h"
 #include "cgi/wsse.h"
+#include "runtime/replaycache.h"
 
 namespace {
 
@@ -129,17 +131,106 @@ TEST(Credentials, Lines) {
   }
 }
 
-TEST(Credentials, FindScansTheFile) {
+TEST(Credentials, FindComparesEveryUser) {
   TempDir dir;
-  writefile(dir.file("users"), "# users\nadmin:Administrator:one\nbroken\nview:User:two\n");
+  writefile(dir.file("users"), "# users\r\nadmin:Administrator:one\r\n\nview:User:two\n");
+  chmod(dir.file("users").c_str(), 0600);
   cgi::User u;
-  EXPECT_EQ(cgi::finduser(dir.file("users").c_str(), "view", u), 1);
+  std::size_t users = 0;
+  EXPECT_EQ(cgi::finduser(dir.file("users").c_str(), "view", u, &users), 1);
   EXPECT_STREQ(u.password, "two");
   EXPECT_EQ(u.level, UserLevel::User);
+  EXPECT_EQ(users, 2u);
+  EXPECT_EQ(cgi::finduser(dir.file("users").c_str(), "admin", u), 1);
+  EXPECT_STREQ(u.password, "one");  // the CR is not the password's
   EXPECT_EQ(cgi::finduser(dir.file("users").c_str(), "nobody", u), 0);
   EXPECT_STRNE(u.password, "");  // the dummy secret to compute against
   EXPECT_EQ(cgi::finduser(dir.file("users").c_str(), "vie", u), 0);
-  EXPECT_EQ(cgi::finduser(dir.file("missing").c_str(), "admin", u), 0);
+}
+
+// A credentials file that is not right is refused whole, with one line that
+// names the path and the reason, and never a password.
+TEST(Credentials, FilesRefusedWithTheirLine) {
+  TempDir dir;
+  const std::string good = "admin:Administrator:se+cret\nview:User:two\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    mode_t mode;
+    const char* line;  // after "device_service: credentials file <path> refused: "; empty: accepted
+  } cases[] = {
+      {"0600", good, 0600, ""},
+      {"0400", good, 0400, ""},
+      {"CRLF", "admin:Administrator:se+cret\r\nview:User:two\r\n", 0600, ""},
+      {"0644", good, 0644, "mode 0644 lets group or others read or write it (0600 wanted)"},
+      {"0666", good, 0666, "mode 0666 lets group or others read or write it (0600 wanted)"},
+      {"0620", good, 0620, "mode 0620 lets group or others read or write it (0600 wanted)"},
+      {"a name twice", good + "view:Administrator:other\n", 0600, "line 3: the name of line 2 again"},
+      {"an empty password", "admin:Administrator:\n", 0600, "line 1: the password is empty"},
+      {"an empty password, CRLF", "view:User:two\r\nadmin:Administrator:\r\n", 0600,
+       "line 2: the password is empty"},
+      {"an unknown level", "# x\nadmin:Admin:se+cret\n", 0600,
+       "line 2: the level \"Admin\" is not Administrator, Operator or User"},
+      {"Anonymous", "admin:Anonymous:se+cret\n", 0600,
+       "line 1: the level \"Anonymous\" is not Administrator, Operator or User"},
+      {"a level of control bytes", "admin:\x01\x7f:se+cret\n", 0600,
+       "line 1: the level \"??\" is not Administrator, Operator or User"},
+      {"no password field", "admin:Administrator\n", 0600, "line 1 is not name:level:password"},
+      {"a bad escape", "admin:Administrator:se+cret%2\n", 0600, "line 1 is not name:level:password"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("users");
+    unlink(path.c_str());
+    writefile(path, c.text);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    cgi::User u;
+    testing::internal::CaptureStderr();
+    const int found = cgi::finduser(path.c_str(), "admin", u);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*c.line == 0) {
+      EXPECT_EQ(found, 1);
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(found, -1);
+      EXPECT_EQ(err, "device_service: credentials file " + path + " refused: " + c.line + "\n");
+      EXPECT_EQ(err.find("se+cret"), std::string::npos);
+      cgi::UserList list;
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(cgi::readusers(path.c_str(), list), -1);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), err);
+      EXPECT_EQ(list.count, 0u);
+    }
+  }
+  // Another user's file (only root can make one here).
+  if (geteuid() == 0) {
+    const std::string path = dir.file("foreign");
+    writefile(path, good);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    cgi::User u;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cgi::finduser(path.c_str(), "admin", u), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "device_service: credentials file " + path +
+                  " refused: it belongs to uid 65534, neither this program's user nor root\n");
+  }
+  // Not a file, and no file.
+  struct Missing {
+    std::string path;
+    std::string line;
+  } missing[] = {
+      {dir.path, "it is not a regular file"},
+      {dir.file("none"), "it cannot be opened: No such file or directory"},
+      {"", "ONVIF_USERS is empty"},
+  };
+  for (const Missing& m : missing) {
+    cgi::User u;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(cgi::finduser(m.path.c_str(), "admin", u), -1) << m.path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "device_service: credentials file " + m.path + " refused: " + m.line + "\n");
+  }
 }
 
 TEST(UsernameToken, DigestForEveryCreatedForm) {
@@ -167,7 +258,7 @@ TEST(UsernameToken, DigestForEveryCreatedForm) {
     EXPECT_EQ(cgi::checktoken(t, password, f.seconds, 300), cgi::kTokenValid);
     EXPECT_EQ(cgi::checktoken(t, password, f.seconds + 300, 300), cgi::kTokenValid);
     EXPECT_EQ(cgi::checktoken(t, password, f.seconds + 301, 300), cgi::kTokenStale);
-    EXPECT_EQ(cgi::checktoken(t, password, f.seconds - 301, 300), cgi::kTokenStale);
+    EXPECT_EQ(cgi::checktoken(t, password, f.seconds - 301, 300), cgi::kTokenFuture);
     EXPECT_EQ(cgi::checktoken(t, "pa ss:w/rd", f.seconds, 300), cgi::kTokenMismatch);
   }
   // PasswordText, or a digest without nonce, is refused whatever it holds.
@@ -237,49 +328,185 @@ TEST(HttpDigest, PublishedExample) {
 
 TEST(HttpDigest, Nonces) {
   TempDir dir;
-  const std::string users = dir.file("users");
-  writefile(users, "");
   uint8_t key[cgi::kNonceKeySize], again[cgi::kNonceKeySize];
-  ASSERT_EQ(cgi::noncekey(users.c_str(), key), 0);
+  ASSERT_EQ(cgi::noncekey(dir.path.c_str(), key), 0);
   struct stat st;
-  ASSERT_EQ(stat((users + ".key").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir.file(cgi::kNonceKeyName).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 32);
-  ASSERT_EQ(cgi::noncekey(users.c_str(), again), 0);
+  ASSERT_EQ(cgi::noncekey(dir.path.c_str(), again), 0);
   EXPECT_EQ(std::memcmp(key, again, sizeof key), 0);
 
-  char nonce[cgi::kNonceLength + 1];
-  cgi::makenonce(key, 1000000, nonce);
+  const auto md5 = cgi::crypto::Hash::md5, sha256 = cgi::crypto::Hash::sha256;
+  char nonce[cgi::kNonceLength + 1], other[cgi::kNonceLength + 1];
+  const uint8_t salt[cgi::kNonceSaltSize] = {1, 2, 3, 4, 5, 6, 7, 8};
+  cgi::makenonce(key, 1000000, salt, md5, nonce);
+  cgi::makenonce(key, 1000000, salt, sha256, other);
+  EXPECT_STRNE(nonce, other);
   EXPECT_EQ(std::strlen(nonce), cgi::kNonceLength);
   EXPECT_EQ(std::string(nonce).find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(cgi::checknonce(key, nonce, 1000000), cgi::kNonceFresh);
-  EXPECT_EQ(cgi::checknonce(key, nonce, 1000300), cgi::kNonceFresh);
-  EXPECT_EQ(cgi::checknonce(key, nonce, 1000301), cgi::kNonceExpired);
-  EXPECT_EQ(cgi::checknonce(key, nonce, 999999), cgi::kNonceExpired);
+  long long issued = 0;
+  EXPECT_EQ(cgi::checknonce(key, nonce, 1000000, md5, 60, &issued), cgi::kNonceFresh);
+  EXPECT_EQ(issued, 1000000);
+  EXPECT_EQ(cgi::checknonce(key, nonce, 1000060, md5, 60, &issued), cgi::kNonceFresh);
+  EXPECT_EQ(cgi::checknonce(key, nonce, 1000061, md5, 60, &issued), cgi::kNonceExpired);
+  EXPECT_EQ(cgi::checknonce(key, nonce, 1000061, md5, 300, &issued), cgi::kNonceFresh);
+  EXPECT_EQ(cgi::checknonce(key, nonce, 999999, md5, 60, &issued), cgi::kNonceExpired);
+  // A nonce is good for the algorithm it was issued for only.
+  EXPECT_EQ(cgi::checknonce(key, nonce, 1000000, sha256, 60, &issued), cgi::kNonceForged);
+  EXPECT_EQ(cgi::checknonce(key, other, 1000000, md5, 60, &issued), cgi::kNonceForged);
+  EXPECT_EQ(cgi::checknonce(key, other, 1000000, sha256, 60, &issued), cgi::kNonceFresh);
   nonce[3] = nonce[3] == '0' ? '1' : '0';  // another time under the same MAC
-  EXPECT_EQ(cgi::checknonce(key, nonce, 1000000), cgi::kNonceForged);
-  EXPECT_EQ(cgi::checknonce(key, "00", 1000000), cgi::kNonceForged);
+  EXPECT_EQ(cgi::checknonce(key, nonce, 1000000, md5, 60, &issued), cgi::kNonceForged);
+  EXPECT_EQ(cgi::checknonce(key, "00", 1000000, md5, 60, &issued), cgi::kNonceForged);
 }
 
-TEST(ReplayCache, SecondUseRefusedUntilExpiry) {
+TEST(HttpDigest, NonceCounts) {
+  std::uint32_t n = 0;
+  EXPECT_EQ(cgi::noncecount("00000001", &n), 0);
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(cgi::noncecount("0000aB0f", &n), 0);
+  EXPECT_EQ(n, 0xab0fu);
+  for (const char* bad : {"", "1", "00000000", "0000000g", "000000001", "-0000001"})
+    EXPECT_EQ(cgi::noncecount(bad, &n), -1) << bad;
+}
+
+// The texts that decode to the same token give the same replay key.
+TEST(UsernameToken, OneKeyPerDecodedToken) {
+  cgi::UsernameToken t{"admin", "", cgi::kPasswordDigestType, "+/v++/v++/v++/v++/v+AQ==", "2024-01-01T00:00:00Z"};
+  uint8_t key[cgi::kTokenKeySize], other[cgi::kTokenKeySize];
+  long long created = 0;
+  ASSERT_EQ(cgi::tokenkey(t, "admin", key, &created), 0);
+  EXPECT_EQ(created, 1704067200);
+  for (const char* nonce : {"+/v++/v++/v+ +/v++/v+AQ==", "+/v++/v++/v++/v+\n+/v+AQ==", "+/v++/v++/v++/v++/v+AQ==\r\n"}) {
+    cgi::UsernameToken u = t;
+    u.nonce = nonce;
+    ASSERT_EQ(cgi::tokenkey(u, "admin", other, &created), 0) << nonce;
+    EXPECT_EQ(std::memcmp(key, other, sizeof key), 0) << nonce;
+  }
+  for (const char* when : {"2024-01-01T00:00:00.000Z", "2024-01-01T01:00:00+01:00"}) {
+    cgi::UsernameToken u = t;
+    u.created = when;
+    ASSERT_EQ(cgi::tokenkey(u, "admin", other, &created), 0) << when;
+    EXPECT_EQ(std::memcmp(key, other, sizeof key), 0) << when;
+  }
+  // Another name, nonce or instant is another token.
+  ASSERT_EQ(cgi::tokenkey(t, "admin2", other, &created), 0);
+  EXPECT_NE(std::memcmp(key, other, sizeof key), 0);
+  cgi::UsernameToken u = t;
+  u.nonce = "+/v++/v++/v++/v++/v+Ag==";
+  ASSERT_EQ(cgi::tokenkey(u, "admin", other, &created), 0);
+  EXPECT_NE(std::memcmp(key, other, sizeof key), 0);
+  u = t;
+  u.created = "2024-01-01T00:00:01Z";
+  ASSERT_EQ(cgi::tokenkey(u, "admin", other, &created), 0);
+  EXPECT_NE(std::memcmp(key, other, sizeof key), 0);
+}
+
+runtime::ReplayClaim claimof(int owner, int key, long long expiry, std::uint32_t counter = 0,
+                             std::size_t share = runtime::kReplayEntries) {
+  runtime::ReplayClaim c{};
+  c.owner[0] = static_cast<uint8_t>(owner);
+  c.key[0] = static_cast<uint8_t>(key);
+  c.key[1] = static_cast<uint8_t>(key >> 8);
+  c.key[2] = static_cast<uint8_t>(owner);
+  c.expiry = expiry;
+  c.counter = counter;
+  c.share = share;
+  return c;
+}
+
+TEST(ReplayCache, OnceUntilExpiryAndCountersGrow) {
   TempDir dir;
   const std::string path = dir.file("replay");
-  uint8_t a[32] = {1}, b[32] = {2};
-  EXPECT_EQ(cgi::rememberonce(path.c_str(), a, 100, 400), cgi::kReplayNew);
-  EXPECT_EQ(cgi::rememberonce(path.c_str(), a, 200, 500), cgi::kReplaySeen);
-  EXPECT_EQ(cgi::rememberonce(path.c_str(), b, 200, 500), cgi::kReplayNew);
-  EXPECT_EQ(cgi::rememberonce(path.c_str(), a, 401, 700), cgi::kReplayNew);  // the old entry had expired
-  // A full ring overwrites the entry that expires first, never a newer one.
-  for (int i = 0; i < static_cast<int>(cgi::kReplayEntries); ++i) {
-    uint8_t h[32] = {9, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8)};
-    ASSERT_EQ(cgi::rememberonce(path.c_str(), h, 402, 1000 + i), cgi::kReplayNew);
-  }
-  uint8_t last[32] = {9, static_cast<uint8_t>(cgi::kReplayEntries - 1), 0};
-  EXPECT_EQ(cgi::rememberonce(path.c_str(), last, 403, 2000), cgi::kReplaySeen);
+  const char* p = path.c_str();
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 1, 400), 100), runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 1, 500), 200), runtime::kReplaySeen);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 2, 500), 200), runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 1, 700), 400), runtime::kReplayNew);  // the old entry had expired
+  // A counted entry: each count once, growing.
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 3, 900, 1), 400), runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 3, 900, 1), 400), runtime::kReplaySeen);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 3, 900, 3), 400), runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 3, 900, 2), 400), runtime::kReplaySeen);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 3, 900, 4), 400), runtime::kReplayNew);
+  // Entries no claim can have made (a file of 0xff, expiring in 2106) are room.
+  const std::string junk = dir.file("junk");
+  writefile(junk, std::string(runtime::kReplayEntries * sizeof(runtime::ReplayEntry), '\xff'));
+  EXPECT_EQ(runtime::claimonce(junk.c_str(), claimof(1, 1, 400), 100), runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(junk.c_str(), claimof(1, 1, 400), 100), runtime::kReplaySeen);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(static_cast<std::size_t>(st.st_size), cgi::kReplayEntries * sizeof(cgi::ReplayEntry));
+  EXPECT_LE(static_cast<std::size_t>(st.st_size), runtime::kReplayEntries * sizeof(runtime::ReplayEntry));
+}
+
+// A full share refuses its owner's new entries and evicts nothing; a full
+// file refuses everyone's until entries expire.
+TEST(ReplayCache, FullRefusesAndEvictsNothing) {
+  TempDir dir;
+  const std::string path = dir.file("replay");
+  const char* p = path.c_str();
+  const std::size_t share = runtime::replayshare(4);
+  EXPECT_EQ(share, runtime::kReplayEntries / 4);
+  ASSERT_EQ(runtime::claimonce(p, claimof(1, 0, 1000), 100), runtime::kReplayNew);  // the administrator's
+  for (std::size_t i = 0; i < share; ++i)
+    ASSERT_EQ(runtime::claimonce(p, claimof(2, static_cast<int>(i), 160 + 600, 0, share), 100), runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(p, claimof(2, 9999, 800, 0, share), 100), runtime::kReplayFull);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 0, 1000, 0, share), 100), runtime::kReplaySeen);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 1, 1000, 0, share), 100), runtime::kReplayNew);
+  // Once the viewer's entries expire, its share is free again.
+  EXPECT_EQ(runtime::claimonce(p, claimof(2, 9999, 2000, 0, share), 760), runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(p, claimof(1, 0, 1000, 0, share), 760), runtime::kReplaySeen);
+  // The whole file: owners 10.. fill every entry that is left.
+  TempDir other;
+  const std::string whole = other.file("replay");
+  for (std::size_t i = 0; i < runtime::kReplayEntries; ++i)
+    ASSERT_EQ(runtime::claimonce(whole.c_str(), claimof(10 + static_cast<int>(i % 200), static_cast<int>(i), 500), 100),
+              runtime::kReplayNew);
+  EXPECT_EQ(runtime::claimonce(whole.c_str(), claimof(1, 1, 500), 100), runtime::kReplayFull);
+  EXPECT_EQ(runtime::claimonce(whole.c_str(), claimof(10, 0, 500), 100), runtime::kReplaySeen);
+}
+
+// Processes claiming at once: each key is accepted exactly once, none of
+// the accepted entries is lost.
+TEST(ReplayCache, ConcurrentProcesses) {
+  TempDir dir;
+  const std::string path = dir.file("replay");
+  constexpr int kProcesses = 8, kKeys = 100;
+  std::vector<pid_t> children;
+  for (int c = 0; c < kProcesses; ++c) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // Every process claims the shared keys 0..kKeys-1 and its own keys;
+      // the exit status counts the shared keys it won, or 255.
+      int won = 0;
+      for (int k = 0; k < kKeys; ++k) {
+        const int shared = runtime::claimonce(path.c_str(), claimof(1, k, 1000), 100);
+        const int own = runtime::claimonce(path.c_str(), claimof(2 + c, k, 1000), 100);
+        if (own != runtime::kReplayNew || (shared != runtime::kReplayNew && shared != runtime::kReplaySeen))
+          _exit(255);
+        won += shared == runtime::kReplayNew;
+      }
+      _exit(won);
+    }
+    children.push_back(pid);
+  }
+  int total = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 255);
+    total += WEXITSTATUS(status);
+  }
+  EXPECT_EQ(total, kKeys);
+  for (int k = 0; k < kKeys; ++k) {
+    EXPECT_EQ(runtime::claimonce(path.c_str(), claimof(1, k, 1000), 100), runtime::kReplaySeen) << k;
+    for (int c = 0; c < kProcesses; ++c)
+      EXPECT_EQ(runtime::claimonce(path.c_str(), claimof(2 + c, k, 1000), 100), runtime::kReplaySeen) << c << " " << k;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "tests/support/cgirunner.h"
 #include "tests/support/fakedaemon.h"
@@ -158,6 +159,28 @@ TEST_F(FastCgiTest, ProtocolCorners) {
   std::string reply = responder_.exchange(fcgirecord(9, 0, asked) + fcgirecord(42, 0, ""), 500);
   EXPECT_EQ(reply, fcgirecord(10, 0, "\016\001FCGI_MAX_CONNS1\017\001FCGI_MPXS_CONNS0") +
                        fcgirecord(11, 0, std::string("\x2a\0\0\0\0\0\0\0", 8)));
+}
+
+// One connection is served at a time: one that sends nothing, or stops in
+// the middle of a record, is closed at its read deadline, and the
+// connection behind it is served then.
+TEST_F(FastCgiTest, AStalledConnectionIsClosedAtItsDeadline) {
+  startresponder();
+  const Request wsdlurl = post("GetWsdlUrl",
+                               envelope("<GetWsdlUrl xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/>"));
+  const std::string stalls[] = {"", fcgiencode(1, wsdlurl.env, wsdlurl.body).substr(0, 12)};
+  for (const std::string& stall : stalls) {
+    SCOPED_TRACE(stall.size());
+    std::string answer = "not closed";
+    std::thread stalled([&] { answer = responder_.exchange(stall, 60000); });
+    usleep(300000);  // accepted before the next connection is made
+    const FcgiResult r = responder_.request(wsdlurl.env, wsdlurl.body, 30000);  // less than the stall
+    stalled.join();
+    EXPECT_EQ(answer, "");  // closed without an answer
+    ASSERT_TRUE(r.ended) << r.error << "\n" << responder_.errors();
+    EXPECT_NE(r.out.find("GetWsdlUrlResponse"), std::string::npos) << r.out;
+  }
+  EXPECT_TRUE(responder_.alive());
 }
 
 TEST_F(FastCgiTest, EndsAfterTheRequestLimit) {
