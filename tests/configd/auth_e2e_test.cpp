@@ -224,6 +224,7 @@ class Auth : public ConfigdTest {
     conf = replaceall(conf, "@ENDPOINT@", dir_.file("onvif-cgi.conf"));
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
+    conf = replaceall(conf, "@BREAKAGELOG@", dir_.file("cgi.log"));
     conf = replaceall(conf, "@FORM@", "specified");
     conf += "\nsetenv.add-environment += (";
     for (const auto& v : variables) conf += "\"" + v.first + "\" => \"" + v.second + "\", ";
@@ -414,8 +415,8 @@ TEST_F(Auth, MissingCredentialsFileFailsClosed) {
   refused(call(kGetProfiles, "", tokenheader({"admin", "se+cr/et="})), 400);
   refused(call(kGetProfiles), 401);
   served(call(kGetDate), "GetSystemDateAndTimeResponse");
-  // lighttpd hands the CGI its own standard error.
-  EXPECT_NE(readfile(dir_.file("lighttpd.out")).find("credentials file cannot be opened"), std::string::npos);
+  // lighttpd writes the CGI's standard error to the template's breakage log.
+  EXPECT_NE(readfile(dir_.file("cgi.log")).find("credentials file cannot be opened"), std::string::npos);
 }
 
 TEST_F(Auth, UserOperations) {

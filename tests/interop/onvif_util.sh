@@ -137,7 +137,7 @@ chmod 600 "$run/users"
 kill "${pids[0]}" && wait "${pids[0]}" 2>/dev/null
 cat >>"$run/lighttpd.conf" <<EOC
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_USERS" => "$run/users" )
+setenv.add-environment += ( "ONVIF_USERS" => "$run/users" )
 EOC
 lighttpd -D -f "$run/lighttpd.conf" &
 pids+=($!)

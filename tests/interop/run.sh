@@ -132,7 +132,7 @@ sed -e "s|^server.port = .*|server.port = $authport|" \
     -e "s|^server.pid-file = .*|server.pid-file = \"$run/lighttpd-auth.pid\"|" "$run/lighttpd.conf" >"$run/lighttpd-auth.conf"
 cat >>"$run/lighttpd-auth.conf" <<EOF
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_REPLAY_CACHE" => "$run/replay" )
+setenv.add-environment += ( "ONVIF_USERS" => "$run/users", "ONVIF_REPLAY_CACHE" => "$run/replay" )
 EOF
 lighttpd -D -f "$run/lighttpd-auth.conf" 2>>"$run/lighttpd-auth.err" &
 pids+=($!)
@@ -161,7 +161,7 @@ sed -e "s|^server.port = .*|server.port = $stdport|" \
     -e "s|$run/fcgi.socket|$run/fcgi-standard.socket|" "$run/lighttpd.conf" >"$run/lighttpd-standard.conf"
 cat >>"$run/lighttpd-standard.conf" <<EOF
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_FORM" => "standard" )
+setenv.add-environment += ( "ONVIF_FORM" => "standard" )
 EOF
 lighttpd -D -f "$run/lighttpd-standard.conf" &
 pids+=($!)
