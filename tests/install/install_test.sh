@@ -73,6 +73,19 @@ if out=$(sh "$work/discoveryd.init" start 2>&1); then die "the discoveryd init s
 grep -q 'no --interface' <<<"$out" || die "the discoveryd init script refused without saying why: $out"
 echo "install: discoveryd's init script without an interface: $out"
 
+# The runtime directory's script: mode 0700, the web server's user's, as
+# its defaults file says; an unknown user is refused with a message.
+mkdir -p "$work/defaults"
+printf 'ONVIF_WEB_USER=%s\nONVIF_RUNTIME_DIR=%s\n' "$(id -un)" "$work/rt/onvif" >"$work/defaults/onvif"
+sed -e "s|$sysconf/default/onvif|$work/defaults/onvif|g" "$dest$prefix/libexec/onvif/runtimedir" >"$work/runtimedir"
+sh "$work/runtimedir" || die "runtimedir failed"
+[ "$(stat -c '%a %U' "$work/rt/onvif")" = "700 $(id -un)" ] \
+  || die "runtimedir made $(stat -c '%a %U' "$work/rt/onvif"), not 700 $(id -un)"
+printf 'ONVIF_WEB_USER=no-such-user-here\nONVIF_RUNTIME_DIR=%s\n' "$work/rt/other" >"$work/defaults/onvif"
+if out=$(sh "$work/runtimedir" 2>&1); then die "runtimedir gave the directory to an unknown user"; fi
+grep -q "no-such-user-here" <<<"$out" || die "runtimedir refused without naming the user: $out"
+echo "install: runtimedir: mode 700, owner $(id -un); an unknown user refused"
+
 # The camera's component alone (make install-arm, make dist-arm): never
 # the stand-in configd, its init script or units; everything stripped.
 camera=$work/camera
