@@ -37,10 +37,12 @@ install:
 	cmake --build $(BUILD) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 
+# The camera's component only, stripped, as make dist-arm packs it: never
+# the stand-in configd, its init script or its units.
 install-arm:
 	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(BUILD_ARM) -j $(JOBS)
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD_ARM)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_ARM) --component camera --strip
 
 # The camera's install tree (component camera, stripped, static, prefix
 # /usr) as a tarball to unpack over the camera's root file system.
@@ -111,9 +113,10 @@ load: deps build
 # on http://127.0.0.1:$(PORT)/onvif/device_service, in the answer form FORM
 # (specified or standard).  Ctrl-C stops it.  MODE=fastcgi serves it
 # through mod_fastcgi; USERS=name:password[,...] switches authentication on
-# with those Administrators (a credentials file under run/).
+# with those Administrators (a credentials file under run/).  TLS=1 also
+# serves HTTPS on TLSPORT (8443) with a self-signed certificate.
 run:
-	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) FORM=$(FORM) USERS='$(USERS)' scripts/run.sh
+	@PORT=$(PORT) BUILD=$(BUILD) MODE=$(MODE) FORM=$(FORM) USERS='$(USERS)' TLS='$(TLS)' TLSPORT='$(TLSPORT)' scripts/run.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_ARM) $(BUILD_FUZZ)

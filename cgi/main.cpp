@@ -5,8 +5,11 @@
 
 #include <cstdio>
 
+#include "cgi/commandline.h"
+#include "cgi/daemonlog.h"
 #include "cgi/dispatch.h"
 #include "cgi/fastcgi.h"
+#include "ipc/transport.h"
 
 namespace {
 // All per-request storage, reserved once for the life of the process.
@@ -17,7 +20,9 @@ cgi::Request request;
 char output[cgi::kResponseSize + 1024];
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (int status = cgi::commandline(argc, argv); status >= 0) return status;
+  ipc::reportfailures(cgi::reportdaemonfailure);
   if (fastcgi::islistening(STDIN_FILENO)) return fastcgi::serve(STDIN_FILENO, request);
   std::setvbuf(stdout, output, _IOFBF, sizeof output);
   return cgi::run(request);

@@ -1,12 +1,14 @@
 // configd: the camera's configuration daemon.
 //
 //   configd [--listen ADDR:PORT] [--state FILE] [--advertise HOST[:PORT]]
-//           [--timeout MS] [--allow-uid UID]... [--quiet]
+//           [--timeout MS] [--allow-uid UID]... [--quiet] [--syslog]
+//           configd --help | --version
 //
 // Serves the daemon protocol of ipc/transport.h on 127.0.0.1:7654 (or the
 // loopback address and port given) to the processes of its own uid, of
 // root and of each uid allowed, keeps the camera's state in FILE (see
-// state.h) and writes one line per exchange on standard error.  SIGTERM or
+// state.h) and writes one line per exchange on standard error (or to
+// syslog with --syslog).  SIGTERM or
 // SIGINT ends it after the exchanges in progress.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 #include <string>
 
 #include "configd/recordjson.h"
+#include "onvif/version.h"
 #include "configd/server.h"
 #include "configd/state.h"
 
@@ -45,14 +48,18 @@ void onsignal(int) {
 void usage(FILE* to) {
   std::fprintf(to,
                "usage: configd [--listen ADDR:PORT] [--state FILE] [--advertise HOST[:PORT]]\n"
-               "               [--timeout MS] [--allow-uid UID]... [--quiet]\n"
+               "               [--timeout MS] [--allow-uid UID]... [--quiet] [--syslog]\n"
+               "       configd --help | --version\n"
                "  --listen     loopback address and port to serve (default 127.0.0.1:7654)\n"
                "  --state      JSON state file; created with the built-in camera when missing\n"
                "  --advertise  host[:port] of the web server, named in the service addresses\n"
                "  --timeout    milliseconds a client has to send its frame (default 2000)\n"
                "  --allow-uid  also serve the processes of this uid (repeatable); by default\n"
                "               only configd's own uid and root are served\n"
-               "  --quiet      no log line per exchange\n");
+               "  --quiet      no log line per exchange\n"
+               "  --syslog     log to syslog (facility daemon, tag configd) instead of\n"
+               "               standard error\n"
+               "  --help       this text; --version: the version\n");
 }
 
 bool parseport(const std::string& s, std::uint16_t* port) {
@@ -120,9 +127,19 @@ int main(int argc, char** argv) {
     const bool hasvalue = i + 1 < argc;
     if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--syslog") {
+      Server::usesyslog();
     } else if (arg == "--help" || arg == "-h") {
       usage(stdout);
       return 0;
+    } else if (arg == "--version") {
+      std::printf("configd %s\n", onvif::kVersion);
+      return 0;
+    } else if (!hasvalue && (arg == "--listen" || arg == "--state" || arg == "--advertise" || arg == "--allow-uid" ||
+                             arg == "--timeout")) {
+      std::fprintf(stderr, "configd: option %s needs a value\n", arg.c_str());
+      usage(stderr);
+      return 2;
     } else if (arg == "--listen" && hasvalue) {
       listen = argv[++i];
     } else if (arg == "--state" && hasvalue) {
@@ -150,6 +167,7 @@ int main(int argc, char** argv) {
       }
       options.timeoutms = static_cast<int>(ms);
     } else {
+      std::fprintf(stderr, "configd: unknown option %s\n", arg.c_str());
       usage(stderr);
       return 2;
     }
@@ -161,7 +179,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!advertise.empty() && !validadvertise(advertise)) {
-    std::fprintf(stderr, "configd: --advertise takes a host name or IPv4 address and an optional port\n");
+    std::fprintf(stderr,
+                 "configd: --advertise takes a host name or IPv4 address and an optional port (no scheme:"
+                 " each request gets http:// or, over TLS, https:// and its own port)\n");
     return 2;
   }
   options.advertise = advertise.empty() ? kDefaultAdvertise : advertise;

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <time.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -156,9 +157,22 @@ Server::~Server() {
   if (listenfd_ >= 0) close(listenfd_);
 }
 
+namespace {
+bool tosyslog = false;
+}  // namespace
+
+void Server::usesyslog() {
+  openlog("configd", LOG_PID, LOG_DAEMON);
+  tosyslog = true;
+}
+
 void Server::log(const std::string& line) {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
+  if (tosyslog) {
+    syslog(LOG_INFO, "%s", line.c_str());
+    return;
+  }
   std::fputs("configd: ", stderr);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);

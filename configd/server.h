@@ -70,6 +70,8 @@ class Server {
 
   // One line on standard error, whole, whatever the threads do.
   static void log(const std::string& line);
+  // From now on log() writes to syslog (facility daemon, tag configd).
+  static void usesyslog();
 
   // The frame handling, without the socket (exchange() below reads the
   // frame and sends the reply around these two).

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "discoveryd/log.h"
 #include "discoveryd/options.h"
 #include "discoveryd/responder.h"
 
@@ -22,7 +23,10 @@ void onsignal(int) { stopping = 1; }
 
 int main(int argc, char** argv) {
   static discovery::Options options;
-  if (discovery::parseoptions(argc, argv, &options) != 0) return 2;
+  const int parsed = discovery::parseoptions(argc, argv, &options);
+  if (parsed > 0) return 0;
+  if (parsed < 0) return 2;
+  if (options.syslog) discovery::usesyslog();
 
   // SIGTERM and SIGINT are blocked except inside ppoll(), so a signal can
   // only arrive while the loop waits and is never lost between its checks.
@@ -40,7 +44,7 @@ int main(int argc, char** argv) {
 
   static discovery::Responder responder(options);
   if (responder.open() != 0) return 1;
-  std::fprintf(stderr, "discoveryd: listening on UDP port 3702 (%d interface%s)\n", options.interfaces.count,
+  discovery::logline("listening on UDP port 3702 (%d interface%s)", options.interfaces.count,
                options.interfaces.count == 1 ? "" : "s");
   return responder.run(&stopping);
 }

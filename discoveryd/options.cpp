@@ -1,5 +1,8 @@
 #include "discoveryd/options.h"
 
+#include "discoveryd/log.h"
+#include "onvif/version.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +13,17 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: discoveryd --interface NAME [--interface NAME ...] [--port N] [--ipv6]\n"
-    "                  [--poll MS] [--uuid UUID] [--ttl N] [--verbose]\n";
+    "                  [--poll MS] [--uuid UUID] [--ttl N] [--verbose] [--syslog]\n"
+    "       discoveryd --help | --version\n"
+    "  --interface NAME  an interface to answer on (repeatable, at least one)\n"
+    "  --port N          the web server's port in the XAddrs (default 80, then left out)\n"
+    "  --ipv6            also listen on FF02::C\n"
+    "  --poll MS         how often the configuration daemon is read (default 2000)\n"
+    "  --uuid UUID       the endpoint reference (default: from the first interface's MAC)\n"
+    "  --ttl N           TTL of multicast messages (default 1)\n"
+    "  --verbose         a line per answer\n"
+    "  --syslog          log to syslog (facility daemon, tag discoveryd), not standard error\n"
+    "  --help            this text; --version: the version\n";
 
 bool number(const char* text, int lo, int hi, int* out) {
   if (text == nullptr || *text == 0) return false;
@@ -34,33 +47,43 @@ bool isuuid(const char* t) {
   return true;
 }
 
+// Also to syslog when it is asked for: a daemon started in the background
+// has no standard error that anyone reads.
+bool syslogasked = false;
+
 int bad(const char* what, const char* value) {
-  std::fprintf(stderr, "discoveryd: %s%s%s\n%s", what, value ? ": " : "", value ? value : "", kUsage);
+  std::fprintf(stderr, "discoveryd: %s%s%s\n%s", what, value ? " " : "", value ? value : "", kUsage);
+  if (syslogasked) {
+    usesyslog();
+    logline("refusing to start: %s%s%s", what, value ? " " : "", value ? value : "");
+  }
   return -1;
 }
 
 }  // namespace
 
 int parseoptions(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--syslog") == 0) syslogasked = o->syslog = true;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (std::strcmp(a, "--interface") == 0) {
-      if (v == nullptr || *v == 0 || std::strlen(v) >= IF_NAMESIZE) return bad("bad interface name", v);
-      if (o->interfaces.count == kMaxInterfaces) return bad("too many interfaces", v);
+      if (v == nullptr || *v == 0 || std::strlen(v) >= IF_NAMESIZE) return bad("bad interface name:", v);
+      if (o->interfaces.count == kMaxInterfaces) return bad("too many interfaces:", v);
       std::memcpy(o->interfaces.items[o->interfaces.count++].name, v, std::strlen(v) + 1);
       ++i;
     } else if (std::strcmp(a, "--port") == 0) {
-      if (!number(v, 1, 65535, &o->httpport)) return bad("bad port", v);
+      if (!number(v, 1, 65535, &o->httpport)) return bad("bad port:", v);
       ++i;
     } else if (std::strcmp(a, "--poll") == 0) {
-      if (!number(v, 100, 60000, &o->pollms)) return bad("bad poll interval (100 to 60000 ms)", v);
+      if (!number(v, 100, 60000, &o->pollms)) return bad("bad poll interval (100 to 60000 ms):", v);
       ++i;
     } else if (std::strcmp(a, "--ttl") == 0) {
-      if (!number(v, 1, 255, &o->ttl)) return bad("bad ttl", v);
+      if (!number(v, 1, 255, &o->ttl)) return bad("bad ttl:", v);
       ++i;
     } else if (std::strcmp(a, "--uuid") == 0) {
-      if (v == nullptr || !isuuid(v)) return bad("bad uuid", v);
+      if (v == nullptr || !isuuid(v)) return bad("bad uuid:", v);
       for (int k = 0; k < 36; ++k) o->uuid[k] = (v[k] >= 'A' && v[k] <= 'F') ? static_cast<char>(v[k] - 'A' + 'a') : v[k];
       o->uuid[36] = 0;
       ++i;
@@ -68,11 +91,19 @@ int parseoptions(int argc, char** argv, Options* o) {
       o->ipv6 = true;
     } else if (std::strcmp(a, "--verbose") == 0) {
       o->verbose = true;
+    } else if (std::strcmp(a, "--syslog") == 0) {
+    } else if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 1;
+    } else if (std::strcmp(a, "--version") == 0) {
+      std::printf("discoveryd %s\n", onvif::kVersion);
+      return 1;
     } else {
-      return bad("unknown argument", a);
+      return bad("unknown option", a);
     }
   }
-  if (o->interfaces.count == 0) return bad("at least one --interface is needed", nullptr);
+  if (o->interfaces.count == 0)
+    return bad("no interface to serve: give at least one --interface (on a camera, in the defaults file)", nullptr);
   return 0;
 }
 

@@ -14,9 +14,11 @@ struct Options {
   char uuid[kUuidText] = {};  // --uuid: the endpoint reference's UUID
   int ttl = 1;              // --ttl: of multicast messages
   bool verbose = false;     // --verbose: a line per answer
+  bool syslog = false;      // --syslog: log to syslog
 };
 
-// 0, or -1 with a message on standard error.
+// 0 to run; 1 when --help or --version was answered (exit 0); -1 with a
+// message on standard error (and syslog, with --syslog) otherwise.
 int parseoptions(int argc, char** argv, Options* out);
 
 }  // namespace discovery

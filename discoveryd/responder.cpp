@@ -1,3 +1,4 @@
+#include "discoveryd/log.h"
 #include "discoveryd/responder.h"
 
 #include <arpa/inet.h>
@@ -90,19 +91,19 @@ bool sendone(int sock, const Pending& p) {
 int Responder::open() {
   sock4_ = udpsocket(AF_INET, opt_.ttl);
   if (sock4_ < 0) {
-    std::fprintf(stderr, "discoveryd: cannot listen on UDP port %d: %s\n", kPort, std::strerror(errno));
+    logline("cannot listen on UDP port %d: %s", kPort, std::strerror(errno));
     return -1;
   }
   if (opt_.ipv6) {
     sock6_ = udpsocket(AF_INET6, opt_.ttl);
     if (sock6_ < 0) {
-      std::fprintf(stderr, "discoveryd: cannot listen on UDP [::]:%d: %s\n", kPort, std::strerror(errno));
+      logline("cannot listen on UDP [::]:%d: %s", kPort, std::strerror(errno));
       return -1;
     }
   }
   refreshinterfaces(&ifs_, sock4_);
   for (int i = 0; i < ifs_.count; ++i)
-    if (ifs_.items[i].index == 0) std::fprintf(stderr, "discoveryd: no interface %s (yet)\n", ifs_.items[i].name);
+    if (ifs_.items[i].index == 0) logline("no interface %s (yet)", ifs_.items[i].name);
   return 0;
 }
 
@@ -121,15 +122,29 @@ bool Responder::metadatachanged(const DeviceState& s) const {
   return false;
 }
 
+namespace {
+
+// The call whose exchange failed in this round, for the log line.
+const char* failedcall = nullptr;
+void notefailure(const char* call, int, int, int) { failedcall = call; }
+
+}  // namespace
+
 void Responder::pollstate(std::int64_t now) {
+  ipc::reportfailures(notefailure);
+  failedcall = nullptr;
   beginround();
   refreshinterfaces(&ifs_, sock4_);
   DeviceState s;
   const int r = readdevicestate(&s);
   if (r != lastproblem_) {
-    if (r == kStateGood) std::fprintf(stderr, "discoveryd: the configuration daemon answers\n");
-    else std::fprintf(stderr, "discoveryd: cannot read the configuration daemon (%d); %s\n", r,
-                      have_ ? "keeping the last state" : "answering nothing yet");
+    if (r == kStateGood) logline("the configuration daemon answers");
+    else if (failedcall != nullptr)
+      logline("cannot read the configuration daemon: %s failed (%d); %s", failedcall, r,
+              have_ ? "keeping the last state" : "answering nothing yet");
+    else
+      logline("cannot read the configuration daemon (%d); %s", r,
+              have_ ? "keeping the last state" : "answering nothing yet");
     lastproblem_ = r;
   }
   if (r != kStateGood) {
@@ -147,7 +162,7 @@ void Responder::pollstate(std::int64_t now) {
     sender_.metadataversion = 1;
     state_ = s;
     rememberxaddrs();
-    std::fprintf(stderr, "discoveryd: endpoint %s, %s\n", endpoint_,
+    logline("endpoint %s, %s", endpoint_,
                  s.discoverable ? "discoverable" : "not discoverable");
     if (s.discoverable) {
       joingroups(&ifs_, sock4_, sock6_);
@@ -161,18 +176,18 @@ void Responder::pollstate(std::int64_t now) {
   state_ = s;
   rememberxaddrs();
   if (was && !s.discoverable) {
-    std::fprintf(stderr, "discoveryd: now not discoverable: Bye, then silence\n");
+    logline("now not discoverable: Bye, then silence");
     outbox_.clear();
     announce(MessageKind::kBye, now);
     leavegroups(&ifs_, sock4_, sock6_);
   } else if (!was && s.discoverable) {
-    std::fprintf(stderr, "discoveryd: discoverable again: Hello\n");
+    logline("discoverable again: Hello");
     joingroups(&ifs_, sock4_, sock6_);
     announce(MessageKind::kHello, now);
   } else if (s.discoverable) {
     joingroups(&ifs_, sock4_, sock6_);
     if (changed) {
-      std::fprintf(stderr, "discoveryd: scopes or addresses changed: MetadataVersion %u, Hello\n",
+      logline("scopes or addresses changed: MetadataVersion %u, Hello",
                    static_cast<unsigned>(sender_.metadataversion));
       announce(MessageKind::kHello, now);
     }
@@ -194,7 +209,7 @@ void Responder::announce(MessageKind kind, std::int64_t now) {
     for (int family = 0; family < (sock6_ >= 0 ? 2 : 1); ++family) {
       Pending* p = outbox_.reserve();
       if (p == nullptr) {
-        std::fprintf(stderr, "discoveryd: outbox full, a multicast message is not sent\n");
+        logline("outbox full, a multicast message is not sent");
         return;
       }
       char id[9 + kUuidText];
@@ -250,7 +265,7 @@ void Responder::answer(const Message& m, int sock, const sockaddr_storage& from,
   std::memcpy(p->source, localaddr, p->ipv6 ? 16 : 4);
   p->hassource = true;
   outbox_.schedule(p, now, delay, random_);
-  if (opt_.verbose) std::fprintf(stderr, "discoveryd: %s in %d ms\n", kind == MessageKind::kProbeMatches ? "ProbeMatches" : "ResolveMatches", delay);
+  if (opt_.verbose) logline("%s in %d ms", kind == MessageKind::kProbeMatches ? "ProbeMatches" : "ResolveMatches", delay);
 }
 
 void Responder::receive(int sock, std::int64_t now) {
@@ -296,7 +311,7 @@ void Responder::sendpending(std::int64_t now) {
   for (Pending* p; (p = outbox_.due(now)) != nullptr;) {
     const int sock = p->ipv6 ? sock6_ : sock4_;
     if (!sendone(sock, *p) && opt_.verbose)
-      std::fprintf(stderr, "discoveryd: send failed: %s\n", std::strerror(errno));
+      logline("send failed: %s", std::strerror(errno));
     outbox_.sent(p, now, random_);
   }
 }
@@ -312,7 +327,7 @@ int Responder::run(volatile std::sig_atomic_t* stop) {
       leaving = true;
       outbox_.dropunicast();
       if (have_ && state_.discoverable) announce(MessageKind::kBye, now);
-      std::fprintf(stderr, "discoveryd: stopping%s\n", have_ && state_.discoverable ? " after the Bye" : "");
+      logline("stopping%s", have_ && state_.discoverable ? " after the Bye" : "");
     }
     if (!leaving && now >= nextpoll) {
       pollstate(now);

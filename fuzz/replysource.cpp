@@ -52,6 +52,8 @@ std::int64_t monotonicms() { return 0; }
 void newrequest() { failed = closed = false; }
 bool exchangefailed() { return failed; }
 void closeexchanges() { closed = true; }
+void namecall(const char*) {}
+void reportfailures(FailureReport) {}
 }  // namespace ipc
 
 int ipcrequest(int, const void* request, int requestlength, void* response, int capacity) {

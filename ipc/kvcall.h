@@ -14,6 +14,7 @@ template <const Command& C, typename R>
 int get(R* rec) {
   static_assert(C.direction == Direction::get, "not a get command");
   static_assert(sizeof(R) == static_cast<std::size_t>(C.response), "record size differs from the catalogue");
+  ipc::namecall(C.name);
   return ipcrequest(C.code, nullptr, 0, rec, C.response);
 }
 
@@ -21,6 +22,7 @@ template <const Command& C, typename R>
 int set(const R* rec) {
   static_assert(C.direction == Direction::set, "not a set command");
   static_assert(sizeof(R) == static_cast<std::size_t>(C.request), "record size differs from the catalogue");
+  ipc::namecall(C.name);
   return ipcrequest(C.code, rec, C.request, nullptr, 0);
 }
 
@@ -28,12 +30,14 @@ template <const Command& C, typename R>
 int exchange(R* rec) {
   static_assert(C.direction == Direction::exchange, "not an exchange command");
   static_assert(sizeof(R) == static_cast<std::size_t>(C.request), "record size differs from the catalogue");
+  ipc::namecall(C.name);
   return ipcrequest(C.code, rec, C.request, rec, C.response);
 }
 
 template <const Command& C>
 int signal() {
   static_assert(C.direction == Direction::signal, "not a signal command");
+  ipc::namecall(C.name);
   return ipcrequest(C.code, nullptr, 0, nullptr, 0);
 }
 

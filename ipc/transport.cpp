@@ -85,10 +85,14 @@ bool connectdaemon(int socket, std::int64_t deadline) {
   address.sin_addr.s_addr = htonl(kDaemonAddress);
   if (connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
   if (errno != EINPROGRESS && errno != EINTR) return false;
-  if (!waitready(socket, POLLOUT, deadline)) return false;
+  if (!waitready(socket, POLLOUT, deadline)) {
+    errno = ETIMEDOUT;
+    return false;
+  }
   int error = 0;
   socklen_t length = sizeof error;
   if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  errno = error;
   return error == 0;
 }
 
@@ -112,9 +116,13 @@ class WaitAccount {
   std::int64_t start_;
 };
 
-// Marks the request's exchanges failed and passes the result on.
-int failexchange(int result) {
+const char* nextcall = nullptr;
+ipc::FailureReport failurereport = nullptr;
+
+// Marks the request's exchanges failed, reports it and passes the result on.
+int failexchange(const char* call, int command, int result, int error) {
   current.failed = true;
+  if (failurereport != nullptr) failurereport(call, command, result, error);
   return result;
 }
 
@@ -125,6 +133,8 @@ namespace ipc {
 void newrequest() { current = RequestExchanges{}; }
 bool exchangefailed() { return current.failed; }
 void closeexchanges() { current.closed = true; }
+void namecall(const char* call) { nextcall = call; }
+void reportfailures(FailureReport report) { failurereport = report; }
 
 std::int64_t monotonicms() {
   timespec ts{};
@@ -211,6 +221,11 @@ int ipcrecvall(int socket, void* buffer, int bufferlength, int wanted, std::int6
 }
 
 int ipcrequest(int command, const void* request, int requestlength, void* response, int capacity) {
+  const char* call = nextcall;
+  nextcall = nullptr;
+  const auto failexchange = [call, command](int result, int error = 0) {
+    return ::failexchange(call, command, result, error);
+  };
   if (requestlength >= ipc::kRequestLimit || requestlength < 0) return kIpcTooLong;
   if (requestlength > 0 && request == nullptr) return kIpcTooLong;
   if (current.failed || current.closed) return kIpcClosed;
@@ -218,15 +233,15 @@ int ipcrequest(int command, const void* request, int requestlength, void* respon
   // The request waits for the daemon kExchangeTimeoutMs in all: this
   // exchange has what its earlier exchanges left.
   const std::int64_t start = ipc::monotonicms();
-  if (current.waitedms >= ipc::kExchangeTimeoutMs) return failexchange(kIpcNoConnection);
+  if (current.waitedms >= ipc::kExchangeTimeoutMs) return failexchange(kIpcNoConnection, ETIMEDOUT);
   const std::int64_t deadline = start + (ipc::kExchangeTimeoutMs - current.waitedms);
   WaitAccount account(start);
 
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return failexchange(kIpcNoSocket);
+  if (fd < 0) return failexchange(kIpcNoSocket, errno);
   SocketGuard guard(fd);
 
-  if (!connectdaemon(fd, deadline)) return failexchange(kIpcNoConnection);
+  if (!connectdaemon(fd, deadline)) return failexchange(kIpcNoConnection, errno);
 
   unsigned char header[ipc::kHeaderSize] = {};
   putle32(header + ipc::kMagicOffset, ipc::kMagic);

@@ -55,6 +55,18 @@ bool exchangefailed();
 // No further exchange in the current request (a refused request value).
 void closeexchanges();
 
+// The client call whose exchange comes next (a KV_ name, see ipc/kvcall.h);
+// ipcrequest takes it and forgets it.
+void namecall(const char* call);
+
+// Called at the first failed exchange of a request (the later ones fail at
+// once and are not reported): the call's name (nullptr for an unnamed
+// exchange), its command code, the ipcrequest result and errno as the
+// failure left it (0 when it says nothing).  None by default; a program
+// that wants a line per failed request sets one.
+using FailureReport = void (*)(const char* call, int command, int result, int error);
+void reportfailures(FailureReport report);
+
 }  // namespace ipc
 
 // Results of ipcrequest.

@@ -7,6 +7,12 @@
 # MODE=cgi (the default) starts the CGI for every request; MODE=fastcgi
 # serves it through mod_fastcgi, one process answering request after request.
 # FORM=standard serves the standard answer form (ONVIF_FORM).
+# TLS=1 also serves HTTPS on 127.0.0.1:$TLSPORT (8443) with a self-signed
+# certificate made with openssl under run/tls/ (needs openssl and
+# lighttpd-mod-openssl).
+# Discovery on lo needs the multicast group routed to lo: the script adds
+# that route when it may (root) and takes it away when it stops, and
+# otherwise prints the command that does it.
 #
 # Installs what is missing (scripts/deps.sh), builds, and keeps everything
 # it writes under run/ (git-ignored): the camera's state in
@@ -27,6 +33,16 @@ case "$FORM" in
   specified | standard) ;;
   *) echo "FORM is specified or standard, not '$FORM'" >&2; exit 2 ;;
 esac
+TLS=${TLS:-}
+TLSPORT=${TLSPORT:-8443}
+case "$TLS" in
+  '' | 0) TLS= ;;
+  1) ;;
+  *) echo "TLS is 1 or empty, not '$TLS'" >&2; exit 2 ;;
+esac
+case "$TLSPORT" in
+  '' | *[!0-9]*) echo "TLSPORT must be a number, not '$TLSPORT'" >&2; exit 2 ;;
+esac
 case "$PORT" in
   '' | *[!0-9]*) echo "PORT must be a number, not '$PORT'" >&2; exit 2 ;;
 esac
@@ -36,6 +52,15 @@ if [ "$PORT" -lt 1 ] || [ "$PORT" -gt 65535 ]; then
 fi
 
 scripts/deps.sh run
+if [ -n "$TLS" ]; then
+  missing=
+  command -v openssl >/dev/null || missing="$missing openssl"
+  [ -e /usr/lib/lighttpd/mod_openssl.so ] || missing="$missing lighttpd-mod-openssl"
+  if [ -n "$missing" ]; then
+    echo "TLS=1 needs:$missing; install with: apt-get install --no-install-recommends$missing" >&2
+    exit 1
+  fi
+fi
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target configd device_service discoveryd
 
@@ -55,6 +80,7 @@ sed -e "s|@BIND@|127.0.0.1|g" \
     -e "s|@ENDPOINT@|$endpoint_conf|g" \
     -e "s|@DOCROOT@|$rundir/www|g" \
     -e "s|@ERRORLOG@|$rundir/lighttpd/error.log|g" \
+    -e "s|@BREAKAGELOG@|$rundir/lighttpd/cgi.log|g" \
     -e "s|@FORM@|$FORM|g" \
     deploy/lighttpd.conf.in >"$conf"
 printf '\nsetenv.add-environment += ( "ONVIF_RUNTIME_DIR" => "%s" )\n' "$rundir/runtime" >>"$conf"
@@ -95,14 +121,33 @@ cat >>"$conf" <<EOF
 setenv.add-environment += ("ONVIF_SNAPSHOT_URI" => "/snapshot.jpg?profile=%t")
 mimetype.assign = (".jpg" => "image/jpeg")
 EOF
+# TLS=1: a self-signed certificate for 127.0.0.1 and the HTTPS snippet.
+if [ -n "$TLS" ]; then
+  tlsdir="$rundir/tls"
+  mkdir -p "$tlsdir"
+  chmod 700 "$tlsdir"
+  if [ ! -s "$tlsdir/certificate.pem" ] || [ ! -s "$tlsdir/key.pem" ]; then
+    openssl req -x509 -newkey rsa:2048 -nodes -days 365 -subj "/CN=127.0.0.1" \
+      -addext "subjectAltName=IP:127.0.0.1" -keyout "$tlsdir/key.pem" -out "$tlsdir/certificate.pem" 2>/dev/null \
+      || { echo "openssl could not make a certificate" >&2; exit 1; }
+    chmod 600 "$tlsdir/key.pem"
+  fi
+  sed -e "s|@HTTPSBIND@|127.0.0.1:$TLSPORT|g" \
+      -e "s|@CERTIFICATE@|$tlsdir/certificate.pem|g" \
+      -e "s|@PRIVATEKEY@|$tlsdir/key.pem|g" \
+      deploy/onvif-https.conf.in >"$rundir/lighttpd/onvif-https.conf"
+  printf '\n# HTTPS beside HTTP (make run TLS=1).\ninclude "%s"\n' "$rundir/lighttpd/onvif-https.conf" >>"$conf"
+fi
 lighttpd=$(command -v lighttpd || echo /usr/sbin/lighttpd)
 "$lighttpd" -tt -f "$conf"
 
 pids=()
+addedroute=
 stopall() {
   trap - INT TERM EXIT
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  if [ -n "$addedroute" ]; then ip route del "$addedroute" dev lo 2>/dev/null || true; fi
 }
 trap stopall INT TERM EXIT
 
@@ -132,6 +177,19 @@ if ! kill -0 "${pids[1]}" 2>/dev/null; then
   exit 1
 fi
 
+# Probes to the discovery group from this machine reach discoveryd on lo
+# only when the group is routed to lo; with a default route they would
+# leave by another interface.
+group=239.255.255.250
+routeinfo=
+if ip route get "$group" 2>/dev/null | grep -qw 'dev lo'; then
+  routeinfo="the group is routed to lo"
+elif [ "$(id -u)" -eq 0 ] && ip link set lo multicast on 2>/dev/null && ip route add "$group/32" dev lo 2>/dev/null; then
+  addedroute="$group/32"
+  routeinfo="route $group/32 dev lo added (taken away at Ctrl-C)"
+else
+  routeinfo="for a search from this machine, run: sudo ip link set lo multicast on && sudo ip route add $group/32 dev lo"
+fi
 "$BUILD/bin/discoveryd" --interface lo --port "$PORT" &
 pids+=($!)
 sleep 0.3
@@ -141,6 +199,8 @@ if ! kill -0 "${pids[2]}" 2>/dev/null; then
 fi
 
 endpoint="http://127.0.0.1:$PORT/onvif/device_service"
+tlsinfo="off (TLS=1 make run serves HTTPS too)"
+[ -n "$TLS" ] && tlsinfo="https://127.0.0.1:$TLSPORT/onvif/device_service (self-signed: curl --cacert run/tls/certificate.pem)"
 userinfo="none: no credentials asked for (make run USERS=admin:secret)"
 [ -n "${USERS:-}" ] && userinfo="run/auth/users: WS-UsernameToken or HTTP Digest asked for"
 # With USERS, the first user's name and password for the curl line.
@@ -153,7 +213,9 @@ cat <<INFO
 
 The camera is up ($MODE mode).
   endpoint    $endpoint
+  https       $tlsinfo
   discovery   discoveryd answers WS-Discovery probes on lo (239.255.255.250:3702)
+              $routeinfo
   form        $FORM (FORM=standard make run for the other)
   state file  run/state/camera.json (edit it while stopped; Ctrl-C stops)
   users       $userinfo

@@ -1,6 +1,7 @@
 // Capabilities, WSDL URL and device information.
 #include <cstring>
 
+#include "cgi/address.h"
 #include "cgi/faults.h"
 #include "cgi/form.h"
 #include "cgi/params.h"
@@ -19,8 +20,9 @@ namespace {
 using cgi::Outcome;
 using cgi::Request;
 
-// Every service is reached at the same path; only the host differs.
-#define XADDR "<xs:XAddr>http://%s/onvif/device_service</xs:XAddr>"
+// Every service is reached at the same path; only the host differs
+// (cgi/address.h writes the whole address).
+#define XADDR "<xs:XAddr>%s</xs:XAddr>"
 
 constexpr const char kGetCapabilitiesResponse[] =
     ENVELOPE_TDS_XSONVIF SOAP_BODY_START
@@ -77,7 +79,7 @@ constexpr const char kGetCapabilitiesResponse[] =
 
 // The same capabilities as the schema has them: flags as xs:boolean, and the
 // PTZ service named with the Device host's address.
-#define TT_XADDR "<tt:XAddr>http://%s/onvif/device_service</tt:XAddr>"
+#define TT_XADDR "<tt:XAddr>%s</tt:XAddr>"
 constexpr const char kGetCapabilitiesStandard[] =
     ENVELOPE_TDS_TT SOAP_BODY_START
     "<tds:GetCapabilitiesResponse><tds:Capabilities>"
@@ -153,6 +155,25 @@ bool acceptedcategory(const char* category) {
   return false;
 }
 
+// The five service addresses of the record, as this request names them.
+struct Addresses {
+  char analytics[cgi::kAddressSize];
+  char device[cgi::kAddressSize];
+  char events[cgi::kAddressSize];
+  char imaging[cgi::kAddressSize];
+  char media[cgi::kAddressSize];
+};
+
+void serviceaddresses(ONVIF_CAPABILITIES_S& c, Addresses& a) {
+  using soapxml::fieldstr;
+  const cgi::Origin o = cgi::requestorigin();
+  cgi::deviceaddress(o, fieldstr(c.Analytics.XAddr), cgi::kServicePath, a.analytics, sizeof a.analytics);
+  cgi::deviceaddress(o, fieldstr(c.Device.XAddr), cgi::kServicePath, a.device, sizeof a.device);
+  cgi::deviceaddress(o, fieldstr(c.Events.XAddr), cgi::kServicePath, a.events, sizeof a.events);
+  cgi::deviceaddress(o, fieldstr(c.Imaging.XAddr), cgi::kServicePath, a.imaging, sizeof a.imaging);
+  cgi::deviceaddress(o, fieldstr(c.Media.XAddr), cgi::kServicePath, a.media, sizeof a.media);
+}
+
 }  // namespace
 
 Outcome GetCapabilities(Request& r) {
@@ -162,11 +183,12 @@ Outcome GetCapabilities(Request& r) {
 
   ONVIF_CAPABILITIES_S c{};
   KV_GetCapabilities(&c);
-  using soapxml::fieldstr;
+  Addresses a;
+  serviceaddresses(c, a);
   if (cgi::standard(r)) {
     soapxml::formatinto(
-        r.response, sizeof r.response, kGetCapabilitiesStandard, fieldstr(c.Analytics.XAddr),
-        xsbool(c.Analytics.RuleSupport), xsbool(c.Analytics.AnalyticsModuleSupport), fieldstr(c.Device.XAddr),
+        r.response, sizeof r.response, kGetCapabilitiesStandard, a.analytics,
+        xsbool(c.Analytics.RuleSupport), xsbool(c.Analytics.AnalyticsModuleSupport), a.device,
         xsbool(c.Network.IPFilter), xsbool(c.Network.ZeroConfiguration), xsbool(c.Network.IPVersion6),
         xsbool(c.Network.DynDNS), xsbool(c.System.DiscoveryResolve), xsbool(c.System.DiscoveryBye),
         xsbool(c.System.RemoteDiscovery), xsbool(c.System.SystemBackup), xsbool(c.System.SystemLogging),
@@ -175,24 +197,24 @@ Outcome GetCapabilities(Request& r) {
         static_cast<int>(c.IO.RelayOutputs), xsbool(c.Security.TLS1_1), xsbool(c.Security.TLS1_2),
         xsbool(c.Security.OnboardKeyGeneration), xsbool(c.Security.AccessPolicyConfig), xsbool(c.Security.X509Token),
         xsbool(c.Security.SAMLToken), xsbool(c.Security.KerberosToken), xsbool(c.Security.RELToken),
-        fieldstr(c.Events.XAddr), xsbool(c.Events.WSSubscriptionPolicySupport), xsbool(c.Events.WSPullPointSupport),
-        xsbool(c.Events.WSPausableSubscriptionManagerInterfaceSupport), fieldstr(c.Imaging.XAddr),
-        fieldstr(c.Media.XAddr), xsbool(c.Media.RTPMulticast), xsbool(c.Media.RTP_TCP), xsbool(c.Media.RTP_RTSP_TCP),
-        fieldstr(c.Device.XAddr));
+        a.events, xsbool(c.Events.WSSubscriptionPolicySupport), xsbool(c.Events.WSPullPointSupport),
+        xsbool(c.Events.WSPausableSubscriptionManagerInterfaceSupport), a.imaging,
+        a.media, xsbool(c.Media.RTPMulticast), xsbool(c.Media.RTP_TCP), xsbool(c.Media.RTP_RTSP_TCP),
+        a.device);
     return Outcome::respond;
   }
   soapxml::formatinto(
       r.response, sizeof r.response, kGetCapabilitiesResponse,
-      fieldstr(c.Analytics.XAddr), c.Analytics.RuleSupport, c.Analytics.AnalyticsModuleSupport,
-      fieldstr(c.Device.XAddr), c.Network.IPFilter, c.Network.ZeroConfiguration, c.Network.IPVersion6,
+      a.analytics, c.Analytics.RuleSupport, c.Analytics.AnalyticsModuleSupport,
+      a.device, c.Network.IPFilter, c.Network.ZeroConfiguration, c.Network.IPVersion6,
       c.Network.DynDNS, c.System.DiscoveryResolve, c.System.DiscoveryBye, c.System.RemoteDiscovery,
       c.System.SystemBackup, c.System.SystemLogging, c.System.FirmwareUpgrade,
       static_cast<int>(c.System.SupportedVersions.Major), static_cast<int>(c.System.SupportedVersions.Minor),
       static_cast<int>(c.IO.InputConnectors), static_cast<int>(c.IO.RelayOutputs), c.Security.TLS1_1,
       c.Security.TLS1_2, c.Security.OnboardKeyGeneration, c.Security.AccessPolicyConfig, c.Security.X509Token,
-      c.Security.SAMLToken, c.Security.KerberosToken, c.Security.RELToken, fieldstr(c.Events.XAddr),
+      c.Security.SAMLToken, c.Security.KerberosToken, c.Security.RELToken, a.events,
       c.Events.WSSubscriptionPolicySupport, c.Events.WSPullPointSupport,
-      c.Events.WSPausableSubscriptionManagerInterfaceSupport, fieldstr(c.Imaging.XAddr), fieldstr(c.Media.XAddr),
+      c.Events.WSPausableSubscriptionManagerInterfaceSupport, a.imaging, a.media,
       c.Media.RTPMulticast, c.Media.RTP_TCP, c.Media.RTP_RTSP_TCP);
   return Outcome::respond;
 }

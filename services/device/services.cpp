@@ -3,6 +3,7 @@
 // capability record.  Every service is reached at the device's address (one
 // path serves them all).  Only the standard form answers them; the specified
 // form gives the answer to an unknown operation, as it always has.
+#include "cgi/address.h"
 #include "cgi/dispatch.h"
 #include "cgi/form.h"
 #include "cgi/params.h"
@@ -80,7 +81,7 @@ constexpr ServiceEntry kServices[] = {
 
 constexpr const char kServiceHead[] =
     "<tds:Service><tds:Namespace>%s</tds:Namespace>"
-    "<tds:XAddr>http://%s/onvif/device_service</tds:XAddr>";
+    "<tds:XAddr>%s</tds:XAddr>";
 constexpr const char kServiceTail[] =
     "<tds:Version><tt:Major>%d</tt:Major><tt:Minor>%d</tt:Minor></tds:Version></tds:Service>";
 
@@ -128,12 +129,13 @@ Outcome GetServices(Request& r) {
   const bool capabilities = includecapability(r);
   ONVIF_CAPABILITIES_S c{};
   KV_GetCapabilities(&c);
-  const char* host = fieldstr(c.Device.XAddr);
+  char address[cgi::kAddressSize];
+  cgi::deviceaddress(cgi::requestorigin(), fieldstr(c.Device.XAddr), cgi::kServicePath, address, sizeof address);
   const int major = static_cast<int>(c.System.SupportedVersions.Major);
   const int minor = static_cast<int>(c.System.SupportedVersions.Minor);
   soapxml::Writer list(r.fragment);
   for (const ServiceEntry& e : kServices) {
-    list.printf(kServiceHead, e.ns, host);
+    list.printf(kServiceHead, e.ns, address);
     if (capabilities) {
       list.put("<tds:Capabilities>");
       putcapabilities(list, e.service, c);

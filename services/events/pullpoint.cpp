@@ -5,13 +5,13 @@
 // times.
 #include <cstring>
 
+#include "cgi/address.h"
 #include "cgi/dispatch.h"
 #include "cgi/form.h"
 #include "cgi/intake.h"
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/events.h"
-#include "services/events/address.h"
 #include "services/events/events.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
@@ -72,12 +72,6 @@ const char* terminationtime(const Request& r) {
   return cgi::standard(r) ? kTerminationTimeStandard : kTerminationTime;
 }
 
-// A CGI variable, or nullptr when the web server did not set it.
-const char* servervariable(const char* name) {
-  const char* v = cgi::cgigetenv(name);
-  return std::strcmp(v, "(NULL)") == 0 ? nullptr : v;
-}
-
 }  // namespace
 
 Outcome CreatePullPointSubscription(Request& r) {
@@ -85,8 +79,7 @@ Outcome CreatePullPointSubscription(Request& r) {
   KV_CreatePullPointSubscription(&rec);
   // The address the request arrived on, so that clients pull from this
   // device and not from some fixed other host.
-  subscriptionaddress(servervariable("SERVER_ADDR"), servervariable("SERVER_PORT"), servervariable("SERVER_NAME"),
-                      rec.Address, sizeof rec.Address);
+  cgi::requestaddress(cgi::requestorigin(), cgi::kServicePath, rec.Address, sizeof rec.Address);
   rec.SubscriptionId = kSubscriptionId;
   soapxml::copyfield(rec.SubscriptionIdNamespace, NS_DEVICE_EVENTS);
   soapxml::copyfield(rec.CurrentTime, currenttime(r));

@@ -8,7 +8,7 @@
 #include "cgi/form.h"
 #include "cgi/intake.h"
 #include "cgi/params.h"
-#include "services/events/address.h"
+#include "cgi/address.h"
 #include "services/media/media.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
@@ -108,12 +108,6 @@ std::string_view configuredpattern() {
   return {};
 }
 
-// A CGI variable, or nullptr when the web server did not set it.
-const char* servervariable(const char* name) {
-  const char* v = cgi::cgigetenv(name);
-  return std::strcmp(v, "(NULL)") == 0 ? nullptr : v;
-}
-
 }  // namespace
 
 int composesnapshoturi(std::string_view pattern, std::string_view token, std::string_view origin, char* out,
@@ -144,8 +138,7 @@ int snapshoturi(std::string_view token, char* out, std::size_t cap) {
   // its path is replaced by the pattern's.
   char address[320];
   address[0] = 0;
-  events::subscriptionaddress(servervariable("SERVER_ADDR"), servervariable("SERVER_PORT"),
-                              servervariable("SERVER_NAME"), address, sizeof address);
+  cgi::requestaddress(cgi::requestorigin(), "/", address, sizeof address);
   std::string_view origin(address);
   const std::size_t scheme = origin.find("://");
   const std::size_t path = origin.find('/', scheme == std::string_view::npos ? 0 : scheme + 3);

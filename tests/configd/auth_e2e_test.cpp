@@ -224,6 +224,7 @@ class Auth : public ConfigdTest {
     conf = replaceall(conf, "@ENDPOINT@", dir_.file("onvif-cgi.conf"));
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
+    conf = replaceall(conf, "@BREAKAGELOG@", dir_.file("cgi.log"));
     conf = replaceall(conf, "@FORM@", "specified");
     // The runtime directory, as the init scripts make it.
     if (access(rundir().c_str(), F_OK) != 0) {
@@ -422,10 +423,10 @@ TEST_F(Auth, MissingCredentialsFileFailsClosed) {
   refused(call(kGetProfiles, "", tokenheader({"admin", "se+cr/et="})), 400);
   refused(call(kGetProfiles), 401);
   served(call(kGetDate), "GetSystemDateAndTimeResponse");
-  // lighttpd hands the CGI its own standard error.
+  // lighttpd writes the CGI's standard error to the template's breakage log.
   const std::string line = "device_service: credentials file " + dir_.file("no-such-file") +
                            " refused: it cannot be opened: No such file or directory\n";
-  const std::string log = readfile(dir_.file("lighttpd.out"));
+  const std::string log = readfile(dir_.file("cgi.log"));
   // One line for each of the two refused requests, none for the served one.
   const std::size_t first = log.find(line);
   ASSERT_NE(first, std::string::npos) << log;

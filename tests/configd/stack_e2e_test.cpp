@@ -103,6 +103,7 @@ class Stack : public ConfigdTest {
     conf = replaceall(conf, "@ENDPOINT@", dir_.file("onvif-cgi.conf"));
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
+    conf = replaceall(conf, "@BREAKAGELOG@", dir_.file("cgi.log"));
     conf = replaceall(conf, "@FORM@", "specified");
     writefile(dir_.file("lighttpd.conf"), conf);
 
@@ -187,6 +188,19 @@ TEST_F(Stack, DeviceInformation) {
 TEST_F(Stack, CapabilitiesNameTheStack) {
   check({{"<tds:GetCapabilities><tds:Category>All</tds:Category></tds:GetCapabilities>",
           {"http://127.0.0.1:" + std::to_string(port_) + "/onvif/device_service"}}});
+}
+
+// With the daemon gone the answer is the unavailable fault, and the CGI's
+// line naming the call that failed is in the template's breakage log.
+TEST_F(Stack, AnUnreachableDaemonIsNamedInTheBreakageLog) {
+  ASSERT_EQ(daemon_.stop(), 0) << log();
+  const HttpResponse r = post(port_, envelope("<tds:GetDeviceInformation/>"));
+  EXPECT_NE(r.body.find("Configuration service unavailable"), std::string::npos) << r.body;
+  EXPECT_NE(readfile(dir_.file("cgi.log"))
+                .find("device_service: KV_GetDeviceInformation (command 40): the configuration daemon on "
+                      "127.0.0.1:7654 cannot be reached (Connection refused)"),
+            std::string::npos)
+      << readfile(dir_.file("cgi.log"));
 }
 
 TEST_F(Stack, TwoFilledProfiles) {

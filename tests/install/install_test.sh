@@ -47,6 +47,58 @@ users=$dest$sysconf/onvif/users.example
 [ -f "$users" ] || die "not installed: $sysconf/onvif/users.example"
 [ "$(stat -c %a "$users")" = 600 ] || die "$sysconf/onvif/users.example is mode $(stat -c %a "$users"), not 0600"
 if grep -qv '^[[:space:]]*\(#.*\)\?$' "$users"; then die "$sysconf/onvif/users.example holds a user"; fi
+# The HTTPS snippet, the defaults files and the runtime directory's script.
+[ -f "$dest$sysconf/lighttpd/onvif-https.conf" ] || die "not installed: $sysconf/lighttpd/onvif-https.conf"
+grep -q 'ssl.engine = "enable"' "$dest$sysconf/lighttpd/onvif-https.conf" || die "onvif-https.conf enables no TLS"
+[ -x "$dest$prefix/libexec/onvif/runtimedir" ] || die "not installed as an executable: $prefix/libexec/onvif/runtimedir"
+for f in onvif onvif-discoveryd; do
+  [ -f "$dest$sysconf/default/$f" ] || die "not installed: $sysconf/default/$f"
+done
+grep -q '^#DISCOVERYD_ARGS="--interface eth0"' "$dest$sysconf/default/onvif-discoveryd" \
+  || die "$sysconf/default/onvif-discoveryd has no commented --interface eth0 example"
+# The endpoint snippets carry the CGI's settings, commented, each added with +=.
+for f in onvif-cgi.conf onvif-fastcgi.conf; do
+  for v in ONVIF_USERS ONVIF_FORM ONVIF_SNAPSHOT_URI; do
+    grep -q "^#setenv.add-environment += (\"$v\"" "$dest$sysconf/lighttpd/$f" || die "$f has no commented $v line"
+  done
+done
+# No installed file has a path of this install written into a comment.
+for f in "$dest$sysconf"/lighttpd/onvif-*.conf "$dest$sysconf"/init.d/* "$dest$prefix/libexec/onvif/runtimedir"; do
+  if grep -n '^[[:space:]]*#.*'"$prefix"'/\(libexec\|sbin\|var\)' "$f"; then die "a path in a comment of ${f#"$dest"}"; fi
+done
+grep -rn 'add-environment = ' "$dest$sysconf/lighttpd/" && die "a setenv.add-environment without +="
+# discoveryd's init script: without an interface it refuses, and says so.
+sed -e "s|$sysconf/default/|$dest$sysconf/default/|g" "$dest$sysconf/init.d/discoveryd" >"$work/discoveryd.init"
+if out=$(sh "$work/discoveryd.init" start 2>&1); then die "the discoveryd init script started without an interface"; fi
+grep -q 'no --interface' <<<"$out" || die "the discoveryd init script refused without saying why: $out"
+echo "install: discoveryd's init script without an interface: $out"
+
+# The runtime directory's script: mode 0700, the web server's user's, as
+# its defaults file says; an unknown user is refused with a message.
+mkdir -p "$work/defaults"
+printf 'ONVIF_WEB_USER=%s\nONVIF_RUNTIME_DIR=%s\n' "$(id -un)" "$work/rt/onvif" >"$work/defaults/onvif"
+sed -e "s|$sysconf/default/onvif|$work/defaults/onvif|g" "$dest$prefix/libexec/onvif/runtimedir" >"$work/runtimedir"
+sh "$work/runtimedir" || die "runtimedir failed"
+[ "$(stat -c '%a %U' "$work/rt/onvif")" = "700 $(id -un)" ] \
+  || die "runtimedir made $(stat -c '%a %U' "$work/rt/onvif"), not 700 $(id -un)"
+printf 'ONVIF_WEB_USER=no-such-user-here\nONVIF_RUNTIME_DIR=%s\n' "$work/rt/other" >"$work/defaults/onvif"
+if out=$(sh "$work/runtimedir" 2>&1); then die "runtimedir gave the directory to an unknown user"; fi
+grep -q "no-such-user-here" <<<"$out" || die "runtimedir refused without naming the user: $out"
+echo "install: runtimedir: mode 700, owner $(id -un); an unknown user refused"
+
+# The camera's component alone (make install-arm, make dist-arm): never
+# the stand-in configd, its init script or units; everything stripped.
+camera=$work/camera
+DESTDIR=$camera cmake --install "$build" --component camera --strip >"$work/install-camera.log" 2>&1 \
+  || { cat "$work/install-camera.log" >&2; die "cmake --install --component camera failed"; }
+if (cd "$camera" && find . -path '*configd*' | grep .); then die "the camera component holds configd's files"; fi
+[ -x "$camera$prefix/libexec/onvif/device_service" ] || die "the camera component has no device_service"
+for f in "$camera$prefix/libexec/onvif/device_service" "$camera$prefix/sbin/discoveryd"; do
+  [ -e "$f" ] || continue
+  readelf -S "$f" | grep -q '\.symtab' && die "${f#"$camera"} is not stripped"
+done
+echo "install: the camera component: $(cd "$camera" && find . -type f | sort | tr '\n' ' ')"
+
 echo "install: tree under DESTDIR:"; (cd "$dest" && find . -type f | sort | sed 's/^\./  /')
 
 freeport() {

@@ -138,7 +138,7 @@ mkdir -p -m 700 "$run/rundir"
 kill "${pids[0]}" && wait "${pids[0]}" 2>/dev/null
 cat >>"$run/lighttpd.conf" <<EOC
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_RUNTIME_DIR" => "$run/rundir", "ONVIF_REPLAY_CACHE" => "off" )
+setenv.add-environment += ( "ONVIF_USERS" => "$run/users", "ONVIF_RUNTIME_DIR" => "$run/rundir", "ONVIF_REPLAY_CACHE" => "off" )
 EOC
 lighttpd -D -f "$run/lighttpd.conf" &
 pids+=($!)

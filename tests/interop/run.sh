@@ -136,7 +136,7 @@ sed -e "s|^server.port = .*|server.port = $authport|" \
     -e "s|^server.pid-file = .*|server.pid-file = \"$run/lighttpd-auth.pid\"|" "$run/lighttpd.conf" >"$run/lighttpd-auth.conf"
 cat >>"$run/lighttpd-auth.conf" <<EOF
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_USERS" => "$run/users", "ONVIF_RUNTIME_DIR" => "$run/rundir" )
+setenv.add-environment += ( "ONVIF_USERS" => "$run/users", "ONVIF_RUNTIME_DIR" => "$run/rundir" )
 EOF
 lighttpd -D -f "$run/lighttpd-auth.conf" 2>>"$run/lighttpd-auth.err" &
 pids+=($!)
@@ -165,7 +165,7 @@ sed -e "s|^server.port = .*|server.port = $stdport|" \
     -e "s|$run/fcgi.socket|$run/fcgi-standard.socket|" "$run/lighttpd.conf" >"$run/lighttpd-standard.conf"
 cat >>"$run/lighttpd-standard.conf" <<EOF
 server.modules += ( "mod_setenv" )
-setenv.add-environment = ( "ONVIF_FORM" => "standard", "ONVIF_SNAPSHOT_URI" => "/snapshot.jpg?profile=%t" )
+setenv.add-environment += ( "ONVIF_FORM" => "standard", "ONVIF_SNAPSHOT_URI" => "/snapshot.jpg?profile=%t" )
 mimetype.assign = ( ".jpg" => "image/jpeg" )
 EOF
 lighttpd -D -f "$run/lighttpd-standard.conf" &

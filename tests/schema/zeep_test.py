@@ -141,7 +141,7 @@ def main():
     ap.add_argument('--lighttpd', default='/usr/sbin/lighttpd')
     args = ap.parse_args()
     if not os.path.isfile(os.path.join(args.schema, 'catalog.xml.in')):
-        print(f'zeep: SKIPPED: no schema folder at {args.schema} (set ONVIF_SCHEMA_DIR)')
+        print(f'zeep: SKIPPED: no schema folder at {args.schema}: it holds the official ONVIF WSDL and XSD files (the wsdl/ folder of github.com/onvif/specs) with the OASIS and W3C schemas they import (ext/) and an XML catalog (catalog.xml.in); it is not part of this tree. The default place is the shared folder beside the source tree (../shared/onvif-schema); elsewhere, give its path with cmake -DONVIF_SCHEMA_DIR=PATH')
         return 77
     try:
         import zeep
@@ -167,6 +167,7 @@ def main():
                            (args.template, (('@BIND@', '127.0.0.1'), ('@PORT@', str(port)), ('@ENDPOINT@', endpoint),
                                             ('@DOCROOT@', os.path.join(scratch, 'www')),
                                             ('@ERRORLOG@', os.path.join(scratch, 'error.log')),
+                                            ('@BREAKAGELOG@', os.path.join(scratch, 'cgi.log')),
                                             ('@FORM@', 'standard')))):
             text = open(path, encoding='utf-8').read()
             for key, value in keys:

@@ -201,7 +201,7 @@ class AuthAttacks : public testing::TestWithParam<Mode> {
     EXPECT_EQ(a.out.find("Status: 40"), std::string::npos) << what << "\n" << a.out;
     EXPECT_EQ(a.out.find("ter:NotAuthorized"), std::string::npos) << what << "\n" << a.out << a.err;
     EXPECT_NE(a.out.find("Configuration service unavailable"), std::string::npos) << what << "\n" << a.out;
-    EXPECT_EQ(a.err.find("refused"), std::string::npos) << what << "\n" << a.err;
+    EXPECT_EQ(a.err.find(" refused: "), std::string::npos) << what << "\n" << a.err;  // no refusal line
   }
   // Refused with status and a line on standard error that ends in reason.
   static void refused(const Answer& a, int status, const std::string& reason, const char* what) {

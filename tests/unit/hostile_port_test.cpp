@@ -125,7 +125,10 @@ TEST(HostileDaemon, ResetConnectionIsAFailedExchange) {
     std::string error;
     ASSERT_TRUE(none.start(&error)) << error;
     CgiResult r = post(kGetScopes);
-    expectnormalend(r);
+    // The line that names the call that failed, for the web server's log.
+    expectnormalend(r,
+                    "device_service: KV_GetScopes (command 130): the configuration daemon on 127.0.0.1:7654 "
+                    "cannot be reached (Connection refused)\n");
     out = r.out;
   }
   ASSERT_NE(out.find("Configuration service unavailable"), std::string::npos) << out;
@@ -139,7 +142,7 @@ TEST(HostileDaemon, ResetConnectionIsAFailedExchange) {
     std::string error;
     ASSERT_TRUE(daemon.start(&error)) << error;
     CgiResult r = post(kGetScopes);
-    expectnormalend(r);
+    expectnormalend(r, "device_service: KV_GetScopes (command 130): no usable answer from the configuration daemon\n");
     EXPECT_EQ(r.out, out) << "a reset reads as no daemon at all";
   }
 }
