@@ -96,14 +96,17 @@ std::int32_t todaemon(std::int64_t micros, const Axis& a) {
   if (micros < low) micros = low;
   if (micros > kMicros) micros = kMicros;
   const std::int64_t span = static_cast<std::int64_t>(a.last) - a.first;
-  return static_cast<std::int32_t>(a.first + rounddivide((micros - low) * span, kMicros - low));
+  // first + (micros - low) * span / (kMicros - low), rounded as a whole so
+  // that halves go away from zero on either side.
+  const std::int64_t generic = kMicros - low;
+  return static_cast<std::int32_t>(rounddivide(a.first * generic + (micros - low) * span, generic));
 }
 
 std::int64_t fromdaemon(std::int32_t value, const Axis& a) {
   const std::int64_t low = genericmin(a.generic);
   const std::int64_t span = static_cast<std::int64_t>(a.last) - a.first;
   if (span == 0) return low;
-  return low + rounddivide((static_cast<std::int64_t>(value) - a.first) * (kMicros - low), span);
+  return rounddivide(low * span + (static_cast<std::int64_t>(value) - a.first) * (kMicros - low), span);
 }
 
 const char* microstext(std::int64_t micros, char (&buf)[kGenericText]) {
