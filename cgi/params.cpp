@@ -29,6 +29,12 @@ int readelement(Request& r, const char* name, int index) {
   }
 }
 
+bool textholds(const Request& r, const char* name) {
+  if (name == nullptr || *name == 0) return true;  // getxmlvalue answers these itself
+  const std::string_view text(r.text, strnlen(r.text, sizeof r.text));
+  return text.find(name) != std::string_view::npos;
+}
+
 bool admittext(Request& r) {
   r.valuebuf[sizeof r.valuebuf - 1] = 0;
   if (!soapxml::isxmltext(std::string_view(r.valuebuf))) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "cgi/request.h"
 #include "soapxml/writer.h"
@@ -9,9 +10,21 @@
 
 namespace cgi {
 
+// Whether the request text holds name anywhere.  getxmlvalue finds a value
+// only as an element or attribute whose qualified name ends in the name, so
+// a text without it has no value of that name: one search in place of the
+// dozen that getxmlvalue makes on its way to "not found" (prefix lookups of
+// the name and of every path element, start tags, the attribute fallback).
+bool textholds(const Request& r, const char* name);
+
 // getxmlvalue over the request text into the value buffer.  Handlers treat a
-// result above 0 as present.
+// result above 0 as present; a name the text does not hold gives
+// kXmlNotFound with the value buffer cleared, as getxmlvalue would leave it.
 inline int readvalue(Request& r, const char* name, const char* path = nullptr) {
+  if (!textholds(r, name)) {
+    std::memset(r.valuebuf, 0, sizeof r.valuebuf);
+    return soapxml::kXmlNotFound;
+  }
   return soapxml::getxmlvalue(r.text, path, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));
 }
 
@@ -28,8 +41,13 @@ inline int readchild(Request& r, const char* name) {
   return soapxml::getxmlvalue(r.scratch, nullptr, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));
 }
 
-// getxmlattribute over the request text into the value buffer.
+// getxmlattribute over the request text into the value buffer (the element
+// and the attribute name must both stand in the text).
 inline int readattribute(Request& r, const char* path, const char* element, const char* name) {
+  if (!textholds(r, element) || !textholds(r, name)) {
+    std::memset(r.valuebuf, 0, sizeof r.valuebuf);
+    return soapxml::kXmlNotFound;
+  }
   return soapxml::getxmlattribute(r.text, path, element, name, r.valuebuf, static_cast<int>(sizeof r.valuebuf));
 }
 

@@ -9,7 +9,13 @@ namespace {
 
 // Read with the state file's own reader, so that it follows the same rules.
 // The service addresses and the stream URI name the host configd is told to
-// advertise; they are filled in by defaultstate().
+// advertise; they are filled in by defaultstate().  The PTZ head counts in
+// thousandths of ONVIF's generic ranges for pan and tilt (positions,
+// translations, velocities -1000 to 1000, speeds 0 to 1000) and for the zoom
+// speed and velocity, in hundredths for the zoom position (0 to 100) and
+// translation (-100 to 100): the units in which RelativeMove's decimals
+// arrive in the specified form, and onto which the standard form maps its
+// generic values.
 constexpr const char kDefaultCamera[] = R"json({
   "version": 1,
   "device": {
@@ -143,24 +149,24 @@ constexpr const char kDefaultCamera[] = R"json({
       "token": "PTZNode_1", "Name": "PTZNode_1",
       "SupportedPTZSpaces": {
         "AbsolutePanTiltPositionSpace.URI": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace",
-        "AbsolutePanTiltPositionSpace.XRange.Min": -1, "AbsolutePanTiltPositionSpace.XRange.Max": 1,
-        "AbsolutePanTiltPositionSpace.YRange.Min": -1, "AbsolutePanTiltPositionSpace.YRange.Max": 1,
+        "AbsolutePanTiltPositionSpace.XRange.Min": -1000, "AbsolutePanTiltPositionSpace.XRange.Max": 1000,
+        "AbsolutePanTiltPositionSpace.YRange.Min": -1000, "AbsolutePanTiltPositionSpace.YRange.Max": 1000,
         "AbsoluteZoomPositionSpace.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace",
-        "AbsoluteZoomPositionSpace.XRange.Min": 0, "AbsoluteZoomPositionSpace.XRange.Max": 1,
+        "AbsoluteZoomPositionSpace.XRange.Min": 0, "AbsoluteZoomPositionSpace.XRange.Max": 100,
         "RelativePanTiltTranslationSpace.URI": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/TranslationGenericSpace",
-        "RelativePanTiltTranslationSpace.XRange.Min": -1, "RelativePanTiltTranslationSpace.XRange.Max": 1,
-        "RelativePanTiltTranslationSpace.YRange.Min": -1, "RelativePanTiltTranslationSpace.YRange.Max": 1,
+        "RelativePanTiltTranslationSpace.XRange.Min": -1000, "RelativePanTiltTranslationSpace.XRange.Max": 1000,
+        "RelativePanTiltTranslationSpace.YRange.Min": -1000, "RelativePanTiltTranslationSpace.YRange.Max": 1000,
         "RelativeZoomTranslationSpace.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/TranslationGenericSpace",
-        "RelativeZoomTranslationSpace.XRange.Min": -1, "RelativeZoomTranslationSpace.XRange.Max": 1,
+        "RelativeZoomTranslationSpace.XRange.Min": -100, "RelativeZoomTranslationSpace.XRange.Max": 100,
         "ContinuousPanTiltVelocitySpace.URI": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace",
-        "ContinuousPanTiltVelocitySpace.XRange.Min": -1, "ContinuousPanTiltVelocitySpace.XRange.Max": 1,
-        "ContinuousPanTiltVelocitySpace.YRange.Min": -1, "ContinuousPanTiltVelocitySpace.YRange.Max": 1,
+        "ContinuousPanTiltVelocitySpace.XRange.Min": -1000, "ContinuousPanTiltVelocitySpace.XRange.Max": 1000,
+        "ContinuousPanTiltVelocitySpace.YRange.Min": -1000, "ContinuousPanTiltVelocitySpace.YRange.Max": 1000,
         "ContinuousZoomVelocitySpace.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace",
-        "ContinuousZoomVelocitySpace.XRange.Min": -1, "ContinuousZoomVelocitySpace.XRange.Max": 1,
+        "ContinuousZoomVelocitySpace.XRange.Min": -1000, "ContinuousZoomVelocitySpace.XRange.Max": 1000,
         "PanTiltSpeedSpace.URI": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace",
-        "PanTiltSpeedSpace.XRange.Min": 0, "PanTiltSpeedSpace.XRange.Max": 1,
+        "PanTiltSpeedSpace.XRange.Min": 0, "PanTiltSpeedSpace.XRange.Max": 1000,
         "ZoomSpeedSpace.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace",
-        "ZoomSpeedSpace.XRange.Min": 0, "ZoomSpeedSpace.XRange.Max": 1
+        "ZoomSpeedSpace.XRange.Min": 0, "ZoomSpeedSpace.XRange.Max": 1000
       },
       "MaximumNumberOfPresets": 32, "HomeSupported": 1, "AuxiliaryCommands": "tt:Wiper|On tt:Wiper|Off"
     }],
@@ -173,37 +179,37 @@ constexpr const char kDefaultCamera[] = R"json({
       "DefaultContinuousPanTiltVelocitySpace": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace",
       "DefaultContinuousZoomVelocitySpace": "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace",
       "DefaultPTZSpeed": {
-        "PanTilt.x": 1, "PanTilt.y": 1, "PanTilt.space": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace",
-        "Zoom.x": 1, "Zoom.space": "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace"
+        "PanTilt.x": 1000, "PanTilt.y": 1000, "PanTilt.space": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace",
+        "Zoom.x": 1000, "Zoom.space": "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace"
       },
       "DefaultPTZTimeout": "PT5S",
       "PanTiltLimits.Range.URI": "",
-      "PanTiltLimits.XRange.Min": -1, "PanTiltLimits.XRange.Max": 1,
-      "PanTiltLimits.YRange.Min": -1, "PanTiltLimits.YRange.Max": 1,
+      "PanTiltLimits.XRange.Min": -1000, "PanTiltLimits.XRange.Max": 1000,
+      "PanTiltLimits.YRange.Min": -1000, "PanTiltLimits.YRange.Max": 1000,
       "ZoomLimits.Range.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace",
-      "ZoomLimits.XRange.Min": 0, "ZoomLimits.XRange.Max": 1
+      "ZoomLimits.XRange.Min": 0, "ZoomLimits.XRange.Max": 100
     }],
     "configurationOptions": {
       "Spaces": {
         "AbsolutePanTiltPositionSpace.URI": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace",
-        "AbsolutePanTiltPositionSpace.XRange.Min": -1, "AbsolutePanTiltPositionSpace.XRange.Max": 1,
-        "AbsolutePanTiltPositionSpace.YRange.Min": -1, "AbsolutePanTiltPositionSpace.YRange.Max": 1,
+        "AbsolutePanTiltPositionSpace.XRange.Min": -1000, "AbsolutePanTiltPositionSpace.XRange.Max": 1000,
+        "AbsolutePanTiltPositionSpace.YRange.Min": -1000, "AbsolutePanTiltPositionSpace.YRange.Max": 1000,
         "AbsoluteZoomPositionSpace.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace",
-        "AbsoluteZoomPositionSpace.XRange.Min": 0, "AbsoluteZoomPositionSpace.XRange.Max": 1,
+        "AbsoluteZoomPositionSpace.XRange.Min": 0, "AbsoluteZoomPositionSpace.XRange.Max": 100,
         "RelativePanTiltTranslationSpace.URI": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/TranslationGenericSpace",
-        "RelativePanTiltTranslationSpace.XRange.Min": -1, "RelativePanTiltTranslationSpace.XRange.Max": 1,
-        "RelativePanTiltTranslationSpace.YRange.Min": -1, "RelativePanTiltTranslationSpace.YRange.Max": 1,
+        "RelativePanTiltTranslationSpace.XRange.Min": -1000, "RelativePanTiltTranslationSpace.XRange.Max": 1000,
+        "RelativePanTiltTranslationSpace.YRange.Min": -1000, "RelativePanTiltTranslationSpace.YRange.Max": 1000,
         "RelativeZoomTranslationSpace.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/TranslationGenericSpace",
-        "RelativeZoomTranslationSpace.XRange.Min": -1, "RelativeZoomTranslationSpace.XRange.Max": 1,
+        "RelativeZoomTranslationSpace.XRange.Min": -100, "RelativeZoomTranslationSpace.XRange.Max": 100,
         "ContinuousPanTiltVelocitySpace.URI": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace",
-        "ContinuousPanTiltVelocitySpace.XRange.Min": -1, "ContinuousPanTiltVelocitySpace.XRange.Max": 1,
-        "ContinuousPanTiltVelocitySpace.YRange.Min": -1, "ContinuousPanTiltVelocitySpace.YRange.Max": 1,
+        "ContinuousPanTiltVelocitySpace.XRange.Min": -1000, "ContinuousPanTiltVelocitySpace.XRange.Max": 1000,
+        "ContinuousPanTiltVelocitySpace.YRange.Min": -1000, "ContinuousPanTiltVelocitySpace.YRange.Max": 1000,
         "ContinuousZoomVelocitySpace.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace",
-        "ContinuousZoomVelocitySpace.XRange.Min": -1, "ContinuousZoomVelocitySpace.XRange.Max": 1,
+        "ContinuousZoomVelocitySpace.XRange.Min": -1000, "ContinuousZoomVelocitySpace.XRange.Max": 1000,
         "PanTiltSpeedSpace.URI": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/GenericSpeedSpace",
-        "PanTiltSpeedSpace.XRange.Min": 0, "PanTiltSpeedSpace.XRange.Max": 1,
+        "PanTiltSpeedSpace.XRange.Min": 0, "PanTiltSpeedSpace.XRange.Max": 1000,
         "ZoomSpeedSpace.URI": "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace",
-        "ZoomSpeedSpace.XRange.Min": 0, "ZoomSpeedSpace.XRange.Max": 1
+        "ZoomSpeedSpace.XRange.Min": 0, "ZoomSpeedSpace.XRange.Max": 1000
       },
       "PTZTimeout": "PT60S"
     },
@@ -217,13 +223,13 @@ constexpr const char kDefaultCamera[] = R"json({
     "continuousMoveEnds": 0,
     "presets": [
       {"PresetName": "Entrance", "PresetToken": "Preset_1",
-       "listedPosition": {"PanTilt.x": -1, "PanTilt.y": 0,
+       "listedPosition": {"PanTilt.x": -1000, "PanTilt.y": 0,
                           "PanTilt.space": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace",
                           "Zoom.x": 0, "Zoom.space": "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace"}},
       {"PresetName": "Parking", "PresetToken": "Preset_2",
-       "listedPosition": {"PanTilt.x": 1, "PanTilt.y": -1,
+       "listedPosition": {"PanTilt.x": 1000, "PanTilt.y": -1000,
                           "PanTilt.space": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace",
-                          "Zoom.x": 1, "Zoom.space": "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace"}}
+                          "Zoom.x": 100, "Zoom.space": "http://www.onvif.org/ver10/tptz/ZoomSpaces/PositionGenericSpace"}}
     ],
     "homePosition": {
       "PanTilt.x": 0, "PanTilt.y": 0, "PanTilt.space": "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace",

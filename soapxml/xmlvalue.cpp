@@ -79,13 +79,21 @@ std::size_t findclosing(std::string_view window, std::size_t from, const QName& 
 int findnsprefix(std::string_view text, std::string_view localname, char* out, std::size_t capacity) {
   if (localname.empty() || localname.size() > kXmlMaxName || out == nullptr || capacity == 0) return -1;
   out[0] = 0;
+  // The first ":name " in the text, else the first ":name>", else the first
+  // ":name=": one pass over the occurrences of ":name" notes the first of
+  // each kind.
   char buf[kXmlMaxName + 3];
-  std::size_t at = npos;
-  for (std::string_view end : {std::string_view(" "), std::string_view(">"), std::string_view("=")}) {
-    std::string_view needle;
-    if (join(buf, sizeof buf, ":", localname, end, &needle)) at = text.find(needle);
-    if (at != npos) break;
+  std::string_view needle;
+  if (!join(buf, sizeof buf, ":", localname, {}, &needle)) return -1;
+  std::size_t first[3] = {npos, npos, npos};  // ' ', '>', '='
+  for (std::size_t from = text.find(needle); from != npos && first[0] == npos; from = text.find(needle, from + 1)) {
+    const std::size_t next = from + needle.size();
+    if (next >= text.size()) break;
+    const char c = text[next];
+    const int kind = c == ' ' ? 0 : c == '>' ? 1 : c == '=' ? 2 : -1;
+    if (kind >= 0 && first[kind] == npos) first[kind] = from;
   }
+  const std::size_t at = first[0] != npos ? first[0] : first[1] != npos ? first[1] : first[2];
   if (at == npos) return -1;
   std::string_view before = text.substr(0, at);
   std::size_t lt = before.rfind('<');

@@ -1,5 +1,6 @@
 // Imaging settings and options: GetImagingSettings, SetImagingSettings,
 // GetOptions.
+#include <cstring>
 #include <string_view>
 
 #include "ipc/kv.h"
@@ -226,7 +227,14 @@ Outcome SetImagingSettings(Request& r) {
   constexpr const char* kWdr = "/ImagingSettings/WideDynamicRange/";
   constexpr const char* kWhite = "/ImagingSettings/WhiteBalance/";
 
+  // The request changes only what it names: the record starts as the
+  // daemon's settings of the source, and goes back with the request's values
+  // over them (a request with IrCutFilter alone keeps every other setting).
   readtoken(r, rec.VideoSourceToken);
+  char token[sizeof rec.VideoSourceToken];
+  std::memcpy(token, rec.VideoSourceToken, sizeof token);
+  KV_GetImagingSettings(&rec);
+  std::memcpy(rec.VideoSourceToken, token, sizeof token);
   readtext(r, "Mode", kBacklight, rec.BacklightCompensation.Mode);
   if (readint(r, "Level", kBacklight, &v)) rec.BacklightCompensation.Level = v;
   // Read without a path: the first item of the name anywhere counts.

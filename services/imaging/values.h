@@ -1,5 +1,6 @@
 // Request values of the imaging handlers.  Every value is optional: a
-// missing one (an empty element counts as missing) leaves its field cleared.
+// missing one (an empty element counts as missing) leaves its field as it
+// was (cleared, or for SetImagingSettings the daemon's current setting).
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include "records/media.h"
 #include "services/media/media.h"
 #include "services/media/mediadocs.h"
+#include "services/ptz/generic.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/replaceall.h"
 #include "soapxml/writer.h"
@@ -69,8 +70,10 @@ constexpr const char kProfileStandardEnd[] = "</%-s>";
 constexpr const char kGetProfilesElement[] = "trt:GetProfilesResponse";
 constexpr const char kProfilesElement[] = "trt:Profiles";
 constexpr const char kProfileElement[] = "trt:Profile";
+// Its default speed in the generic speed spaces, and its limits the generic
+// ranges (the daemon's are what generic values map onto: services/ptz/generic.h).
 constexpr const char kProfilePtzStandardStart[] =
-    PROFILE_PTZ_START "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%d\" y=\"%d\"/><tt:Zoom x=\"%d\"/></tt:DefaultPTZSpeed>";
+    PROFILE_PTZ_START "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%s\" y=\"%s\"/><tt:Zoom x=\"%s\"/></tt:DefaultPTZSpeed>";
 constexpr const char kProfilePtzStandardTimeout[] = "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>";
 constexpr const char kProfilePtzStandardEnd[] = PROFILE_PTZ_LIMITS;
 
@@ -104,11 +107,13 @@ bool printprofile(soapxml::Writer& w, ONVIF_PROFILES_S& p, bool withptz) {
 
 bool printptzstandard(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c) {
   const int usecount = c.UseCount;
-  const int speedx = c.DefaultPTZSpeed.PanTilt.x, speedy = c.DefaultPTZSpeed.PanTilt.y,
-            zoomx = c.DefaultPTZSpeed.Zoom.x;
-  const int xmin = c.PanTiltLimits.XRange.Min, xmax = c.PanTiltLimits.XRange.Max;
-  const int ymin = c.PanTiltLimits.YRange.Min, ymax = c.PanTiltLimits.YRange.Max;
-  const int zmin = c.ZoomLimits.XRange.Min, zmax = c.ZoomLimits.XRange.Max;
+  ptz::Axes axes{};
+  ptz::findnodeaxes(c.NodeToken, axes);
+  char speedx[ptz::kGenericText], speedy[ptz::kGenericText], zoomx[ptz::kGenericText];
+  ptz::generictext(c.DefaultPTZSpeed.PanTilt.x, axes.speed.x, speedx);
+  ptz::generictext(c.DefaultPTZSpeed.PanTilt.y, axes.speed.y, speedy);
+  ptz::generictext(c.DefaultPTZSpeed.Zoom.x, axes.speed.zoom, zoomx);
+  const int xmin = -1, xmax = 1, ymin = -1, ymax = 1, zmin = 0, zmax = 1;
   const char* timeout = fieldstr(c.DefaultPTZTimeout);
   return w.print<kProfilePtzStandardStart>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
                   fieldstr(c.DefaultAbsolutePantTiltPositionSpace), fieldstr(c.DefaultAbsoluteZoomPositionSpace),

@@ -47,21 +47,17 @@ constexpr const char kGetStatusStandardEnd[] =
     "</tt:MoveStatus><tt:Error>%s</tt:Error><tt:UtcTime>%s</tt:UtcTime></tptz:PTZStatus></tptz:GetStatusResponse>"
     PTZ_STANDARD_END;
 
-constexpr const char kPanTiltStandard[] = "<tt:PanTilt x=\"%d\" y=\"%d\"";
-constexpr const char kZoomStandard[] = "/><tt:Zoom x=\"%d\"";
-constexpr const char kSpaceStandard[] = " space=\"%s\"";
-
 // The standard or the specified document of an operation.
 const char* form(const Request& r, const char* standard, const char* specified) {
   return cgi::standard(r) ? standard : specified;
 }
 
-void renderstatus(Request& r, ONVIF_PTZ_STATUS_S& status) {
+void renderstatus(Request& r, ONVIF_PTZ_STATUS_S& status, const VectorAxes& position) {
   r.response[0] = 0;
   soapxml::Writer w(r.response);
   const char* pantilt = soapxml::fieldstr(status.MoveStatus.PanTilt);
   const char* zoom = soapxml::fieldstr(status.MoveStatus.Zoom);
-  bool whole = w.put(kGetStatusStandardStart) && writevector(w, status.Position) &&
+  bool whole = w.put(kGetStatusStandardStart) && writegenericvector(w, status.Position, position) &&
                w.put(kGetStatusStandardMoveStart) && (*pantilt == 0 || w.printf(kGetStatusStandardPanTilt, pantilt)) &&
                (*zoom == 0 || w.printf(kGetStatusStandardZoom, zoom)) &&
                w.printf(kGetStatusStandardEnd, soapxml::fieldstr(status.Error), soapxml::fieldstr(status.UtcTime));
@@ -94,19 +90,20 @@ void readspace(Request& r, const char* path, const VectorAt& at, const char* ele
 
 }  // namespace
 
-bool writevector(soapxml::Writer& w, ONVIF_PTZ_VECTOR_S& v) {
-  const char* pantiltspace = soapxml::fieldstr(v.PanTilt.space);
-  const char* zoomspace = soapxml::fieldstr(v.Zoom.space);
-  return w.printf(kPanTiltStandard, v.PanTilt.x, v.PanTilt.y) &&
-         (*pantiltspace == 0 || w.printf(kSpaceStandard, pantiltspace)) && w.printf(kZoomStandard, v.Zoom.x) &&
-         (*zoomspace == 0 || w.printf(kSpaceStandard, zoomspace)) && w.put("/>");
-}
-
 Outcome AbsoluteMove(Request& r) {
   ONVIF_PTZ_MOVE_S move{};
   readtext(r, "ProfileToken", nullptr, move.ProfileToken);
-  readvector(r, {"/Destination/PanTilt/", "/Destination/Zoom/", "/Destination/", "/Position/"}, move.target);
-  readvector(r, {"/Speed/PanTilt/", "/Speed/Zoom/", "/Speed/", nullptr}, move.Speed);
+  const VectorAt destination{"/Destination/PanTilt/", "/Destination/Zoom/", "/Destination/", "/Position/"};
+  const VectorAt speed{"/Speed/PanTilt/", "/Speed/Zoom/", "/Speed/", nullptr};
+  if (cgi::standard(r)) {
+    Axes axes{};
+    profileaxes(move.ProfileToken, axes);
+    readgenericvector(r, destination, move.target, axes.position);
+    readgenericvector(r, speed, move.Speed, axes.speed);
+  } else {
+    readvector(r, destination, move.target);
+    readvector(r, speed, move.Speed);
+  }
   KV_AbsoluteMove(&move);
   soapxml::copyfield(r.response, form(r, kAbsoluteMoveStandard, kAbsoluteMoveResponse));
   return Outcome::nextpair;
@@ -117,6 +114,15 @@ Outcome RelativeMove(Request& r) {
   readtext(r, "ProfileToken", nullptr, move.ProfileToken);
   const VectorAt translation{"/Translation/PanTilt/", "/Translation/Zoom/", "/Translation/", nullptr};
   const VectorAt speed{"/Speed/PanTilt/", "/Speed/Zoom/", "/Speed/", nullptr};
+  if (cgi::standard(r)) {
+    Axes axes{};
+    profileaxes(move.ProfileToken, axes);
+    readgenericvector(r, translation, move.target, axes.translation);
+    readgenericvector(r, speed, move.Speed, axes.speed);
+    KV_RelativeMove(&move);
+    soapxml::copyfield(r.response, kRelativeMoveStandard);
+    return Outcome::nextpair;
+  }
   int n;
   if (readscaled(r, "x", translation.pantilt, translation, "PanTilt", kScalePanTilt, &n)) move.target.PanTilt.x = n;
   if (readscaled(r, "y", translation.pantilt, translation, "PanTilt", kScalePanTilt, &n)) move.target.PanTilt.y = n;
@@ -136,7 +142,14 @@ Outcome RelativeMove(Request& r) {
 Outcome ContinuousMove(Request& r) {
   ONVIF_PTZ_CONTINUOUS_MOVE_S move{};
   readtext(r, "ProfileToken", nullptr, move.ProfileToken);
-  readvector(r, {"/Velocity/PanTilt/", "/Velocity/Zoom/", "/Velocity/", nullptr}, move.Velocity);
+  const VectorAt velocity{"/Velocity/PanTilt/", "/Velocity/Zoom/", "/Velocity/", nullptr};
+  if (cgi::standard(r)) {
+    Axes axes{};
+    profileaxes(move.ProfileToken, axes);
+    readgenericvector(r, velocity, move.Velocity, axes.velocity);
+  } else {
+    readvector(r, velocity, move.Velocity);
+  }
   readtext(r, "Timeout", nullptr, move.Timeout);
   KV_ContinuousMove(&move);
   soapxml::copyfield(r.response, form(r, kContinuousMoveStandard, kContinuousMoveResponse));
@@ -158,11 +171,14 @@ Outcome GetStatus(Request& r) {
   ONVIF_PTZ_STATUS_S status{};
   // Read and kept in the record, but the command carries no payload.
   readtext(r, "ProfileToken", nullptr, status.ProfileToken);
-  KV_GetPTZStatus(&status);
   if (cgi::standard(r)) {
-    renderstatus(r, status);
+    Axes axes{};
+    profileaxes(status.ProfileToken, axes, false);
+    KV_GetPTZStatus(&status);
+    renderstatus(r, status, axes.position);
     return Outcome::nextpair;
   }
+  KV_GetPTZStatus(&status);
   ONVIF_PTZ_VECTOR_S& at = status.Position;
   soapxml::formatinto(r.response, sizeof r.response, kGetStatusResponse, at.PanTilt.x, at.PanTilt.y,
                       soapxml::fieldstr(at.PanTilt.space), at.Zoom.x, soapxml::fieldstr(at.Zoom.space),

@@ -109,13 +109,22 @@ constexpr const char kGetConfigurationOptionsResponse[] =
 constexpr const char kSetConfigurationResponse[] =
     PTZ_DOCUMENT("<tds:SetConfigurationResponse></tds:SetConfigurationResponse>");
 
+// The generic range's ends, which the standard form gives for every space
+// and limit: the daemon's ranges are what the generic values map onto.
+int genericlow(Generic g) { return g == Generic::symmetric ? -1 : 0; }
+constexpr int kGenericHigh = 1;
+
 bool space2d(soapxml::Writer& w, const char* name, records::PanTiltSpace& s, bool standard) {
-  return w.printf(standard ? kSpace2DStandard : kSpace2D, name, soapxml::fieldstr(s.URI), s.XRange.Min, s.XRange.Max, s.YRange.Min, s.YRange.Max,
+  if (standard)
+    return w.printf(kSpace2DStandard, name, soapxml::fieldstr(s.URI), -1, kGenericHigh, -1, kGenericHigh, name);
+  return w.printf(kSpace2D, name, soapxml::fieldstr(s.URI), s.XRange.Min, s.XRange.Max, s.YRange.Min, s.YRange.Max,
                   name);
 }
 
-bool space1d(soapxml::Writer& w, const char* name, records::LinearSpace& s, bool standard) {
-  return w.printf(standard ? kSpace1DStandard : kSpace1D, name, soapxml::fieldstr(s.URI), s.XRange.Min, s.XRange.Max, name);
+bool space1d(soapxml::Writer& w, const char* name, records::LinearSpace& s, bool standard, Generic generic) {
+  if (standard)
+    return w.printf(kSpace1DStandard, name, soapxml::fieldstr(s.URI), genericlow(generic), kGenericHigh, name);
+  return w.printf(kSpace1D, name, soapxml::fieldstr(s.URI), s.XRange.Min, s.XRange.Max, name);
 }
 
 bool formatnode(soapxml::Writer& w, ONVIF_PTZ_NODE_S& n) {
@@ -166,6 +175,8 @@ bool formatnodestandard(soapxml::Writer& w, ONVIF_PTZ_NODE_S& n) {
 }
 
 bool formatconfigurationstandard(soapxml::Writer& w, ONVIF_PTZ_CONFIGURATION_S& c) {
+  Axes axes{};
+  findnodeaxes(c.NodeToken, axes);
   const char* timeout = soapxml::fieldstr(c.DefaultPTZTimeout);
   return w.printf(kConfigurationStandardStart, soapxml::fieldstr(c.token), soapxml::fieldstr(c.NodeToken),
                   soapxml::fieldstr(c.DefaultAbsolutePantTiltPositionSpace),
@@ -174,22 +185,20 @@ bool formatconfigurationstandard(soapxml::Writer& w, ONVIF_PTZ_CONFIGURATION_S& 
                   soapxml::fieldstr(c.DefaultRelativeZoomTranslationSpace),
                   soapxml::fieldstr(c.DefaultContinuousPanTiltVelocitySpace),
                   soapxml::fieldstr(c.DefaultContinuousZoomVelocitySpace)) &&
-         writevector(w, c.DefaultPTZSpeed) && w.put(kConfigurationStandardSpeedEnd) &&
+         writegenericvector(w, c.DefaultPTZSpeed, axes.speed) && w.put(kConfigurationStandardSpeedEnd) &&
          (*timeout == 0 || w.printf(kConfigurationStandardTimeout, timeout)) &&
-         w.printf(kConfigurationStandardEnd, soapxml::fieldstr(c.PanTiltLimits.Range.URI), c.PanTiltLimits.XRange.Min,
-                  c.PanTiltLimits.XRange.Max, c.PanTiltLimits.YRange.Min, c.PanTiltLimits.YRange.Max,
-                  soapxml::fieldstr(c.ZoomLimits.Range.URI), c.ZoomLimits.XRange.Min, c.ZoomLimits.XRange.Max);
+         w.printf(kConfigurationStandardEnd, soapxml::fieldstr(c.PanTiltLimits.Range.URI), -1, kGenericHigh, -1,
+                  kGenericHigh, soapxml::fieldstr(c.ZoomLimits.Range.URI), 0, kGenericHigh);
 }
 
 }  // namespace
 
 namespace {
 
-// The configuration whose token is the value just read, by the list
-// protocol from selector 0.  Returns whether it was found.
-bool findconfiguration(Request& r, ONVIF_PTZ_CONFIGURATION_S& configuration) {
-  char wanted[sizeof configuration.token] = {};
-  cgi::storetext(r, wanted);
+// The configuration of that token, by the list protocol from selector 0.
+// Returns whether it was found.
+bool findconfiguration(const char (&wanted)[sizeof ONVIF_PTZ_CONFIGURATION_S::token],
+                       ONVIF_PTZ_CONFIGURATION_S& configuration) {
   int selector = 0;
   for (int count = 0; count < cgi::kMaxListEntries; ++count) {
     const int next = KV_GetPTZConfiguration(&configuration, selector);
@@ -200,17 +209,48 @@ bool findconfiguration(Request& r, ONVIF_PTZ_CONFIGURATION_S& configuration) {
   return false;
 }
 
+// A limit of the standard form: a generic value in daemon units of axis.
+bool readlimit(Request& r, const char* name, const char* path, const Axis& axis, std::int32_t* out) {
+  if (cgi::readvalue(r, name, path) <= 0) return false;
+  *out = todaemon(decimalmicros(r.valuebuf), axis);
+  return true;
+}
+
+// The rest of SetConfiguration in the standard form: the default speed in
+// the node's speed spaces, the limits in the configuration's present ones (a
+// client that sends back the -1 to 1 it was given leaves them as they are).
+Outcome setconfigurationstandard(Request& r, ONVIF_PTZ_CONFIGURATION_S& c, const VectorAt& speed) {
+  Axes axes{};
+  findnodeaxes(c.NodeToken, axes);
+  readgenericvector(r, speed, c.DefaultPTZSpeed, axes.speed);
+  readtext(r, "DefaultPTZTimeout", nullptr, c.DefaultPTZTimeout);
+  ONVIF_PTZ_CONFIGURATION_S present{};
+  if (findconfiguration(c.token, present)) limitaxes(present, axes);
+  std::int32_t n;
+  readtext(r, "URI", "/PanTiltLimits/Range/", c.PanTiltLimits.Range.URI);
+  if (readlimit(r, "Min", "/PanTiltLimits/Range/XRange/", axes.position.x, &n)) c.PanTiltLimits.XRange.Min = n;
+  if (readlimit(r, "Max", "/PanTiltLimits/Range/XRange/", axes.position.x, &n)) c.PanTiltLimits.XRange.Max = n;
+  if (readlimit(r, "Min", "/PanTiltLimits/Range/YRange/", axes.position.y, &n)) c.PanTiltLimits.YRange.Min = n;
+  if (readlimit(r, "Max", "/PanTiltLimits/Range/YRange/", axes.position.y, &n)) c.PanTiltLimits.YRange.Max = n;
+  readtext(r, "URI", "/ZoomLimits/Range/", c.ZoomLimits.Range.URI);
+  if (readlimit(r, "Min", "/ZoomLimits/Range/XRange/", axes.position.zoom, &n)) c.ZoomLimits.XRange.Min = n;
+  if (readlimit(r, "Max", "/ZoomLimits/Range/XRange/", axes.position.zoom, &n)) c.ZoomLimits.XRange.Max = n;
+  KV_SetPTZConfiguration(&c);
+  soapxml::copyfield(r.response, kSetConfigurationStandard);
+  return Outcome::nextpair;
+}
+
 }  // namespace
 
 bool writespaces(soapxml::Writer& w, ONVIF_PTZ_SPACES_S& s, bool standard) {
   return space2d(w, "AbsolutePanTiltPositionSpace", s.AbsolutePanTiltPositionSpace, standard) &&
-         space1d(w, "AbsoluteZoomPositionSpace", s.AbsoluteZoomPositionSpace, standard) &&
+         space1d(w, "AbsoluteZoomPositionSpace", s.AbsoluteZoomPositionSpace, standard, Generic::unit) &&
          space2d(w, "RelativePanTiltTranslationSpace", s.RelativePanTiltTranslationSpace, standard) &&
-         space1d(w, "RelativeZoomTranslationSpace", s.RelativeZoomTranslationSpace, standard) &&
+         space1d(w, "RelativeZoomTranslationSpace", s.RelativeZoomTranslationSpace, standard, Generic::symmetric) &&
          space2d(w, "ContinuousPanTiltVelocitySpace", s.ContinuousPanTiltVelocitySpace, standard) &&
-         space1d(w, "ContinuousZoomVelocitySpace", s.ContinuousZoomVelocitySpace, standard) &&
-         space1d(w, "PanTiltSpeedSpace", s.PanTiltSpeedSpace, standard) &&
-         space1d(w, "ZoomSpeedSpace", s.ZoomSpeedSpace, standard);
+         space1d(w, "ContinuousZoomVelocitySpace", s.ContinuousZoomVelocitySpace, standard, Generic::symmetric) &&
+         space1d(w, "PanTiltSpeedSpace", s.PanTiltSpeedSpace, standard, Generic::unit) &&
+         space1d(w, "ZoomSpeedSpace", s.ZoomSpeedSpace, standard, Generic::unit);
 }
 
 Outcome GetNodes(Request& r) {
@@ -262,7 +302,9 @@ Outcome GetConfiguration(Request& r) {
   } else if (cgi::standard(r) && cgi::readvalue(r, "PTZConfigurationToken") > 0) {
     // The schema names the configuration by its token, which the daemon's
     // lookup does not take: the list is walked until the token is found.
-    if (!findconfiguration(r, configuration)) return failnoconfiguration(r);
+    char wanted[sizeof configuration.token] = {};
+    cgi::storetext(r, wanted);
+    if (!findconfiguration(wanted, configuration)) return failnoconfiguration(r);
   } else {
     return cgi::fault3(r, cgi::standardfault::kMissingArgument, cgi::subcode::kInvalidArgVal,
                        cgi::subsubcode::kNoNodeToken, kReasonNoConfiguration, kNoSuchConfiguration);
@@ -317,8 +359,9 @@ Outcome SetConfiguration(Request& r) {
   readtext(r, "DefaultRelativeZoomTranslationSpace", nullptr, c.DefaultRelativeZoomTranslationSpace);
   readtext(r, "DefaultContinuousPanTiltVelocitySpace", nullptr, c.DefaultContinuousPanTiltVelocitySpace);
   readtext(r, "DefaultContinuousZoomVelocitySpace", nullptr, c.DefaultContinuousZoomVelocitySpace);
-  readvector(r, {"/DefaultPTZSpeed/PanTilt/", "/DefaultPTZSpeed/Zoom/", "/DefaultPTZSpeed/", nullptr},
-             c.DefaultPTZSpeed);
+  const VectorAt speed{"/DefaultPTZSpeed/PanTilt/", "/DefaultPTZSpeed/Zoom/", "/DefaultPTZSpeed/", nullptr};
+  if (cgi::standard(r)) return setconfigurationstandard(r, c, speed);
+  readvector(r, speed, c.DefaultPTZSpeed);
   readtext(r, "DefaultPTZTimeout", nullptr, c.DefaultPTZTimeout);
   int n;
   readtext(r, "URI", "/PanTiltLimits/Range/", c.PanTiltLimits.Range.URI);

@@ -73,9 +73,21 @@ bool formatpreset(soapxml::Writer& w, ONVIF_PTZ_PRESET_S& p) {
                   soapxml::fieldstr(at.PanTilt.space), at.Zoom.x, soapxml::fieldstr(at.Zoom.space));
 }
 
-bool formatpresetstandard(soapxml::Writer& w, ONVIF_PTZ_PRESET_S& p) {
+bool formatpresetstandard(soapxml::Writer& w, ONVIF_PTZ_PRESET_S& p, const VectorAxes& position) {
   return w.printf(kPresetStandardStart, soapxml::fieldstr(p.listedToken), soapxml::fieldstr(p.PresetName)) &&
-         writevector(w, p.listedPosition) && w.put(kPresetStandardEnd);
+         writegenericvector(w, p.listedPosition, position) && w.put(kPresetStandardEnd);
+}
+
+// The speed of GotoPreset and GotoHomePosition, generic in the standard form.
+void readspeed(Request& r, ONVIF_PTZ_PRESET_S& preset) {
+  const VectorAt speed{"/Speed/PanTilt/", "/Speed/Zoom/", "/Speed/", nullptr};
+  if (!cgi::standard(r)) {
+    readvector(r, speed, preset.Speed);
+    return;
+  }
+  Axes axes{};
+  profileaxes(preset.ProfileToken, axes);
+  readgenericvector(r, speed, preset.Speed, axes.speed);
 }
 
 // The token of the preset that a SetPreset without a token created.  The
@@ -139,7 +151,16 @@ Outcome GetPresets(Request& r) {
   std::memset(r.response, 0, sizeof r.response);
   soapxml::Writer collected(r.response,
                             standard ? fragmentroom(kGetPresetsStandard) : fragmentroom(kGetPresetsResponse));
-  listentries(r, preset, KV_GetPresets, standard ? formatpresetstandard : formatpreset, collected);
+  if (standard) {
+    Axes axes{};
+    profileaxes(preset.ProfileToken, axes, false);
+    listentries(
+        r, preset, KV_GetPresets,
+        [&axes](soapxml::Writer& w, ONVIF_PTZ_PRESET_S& p) { return formatpresetstandard(w, p, axes.position); },
+        collected);
+  } else {
+    listentries(r, preset, KV_GetPresets, formatpreset, collected);
+  }
   if (collected.length() < kMinListText) return failnoentity(r);
   std::memcpy(r.work, r.response, sizeof r.work);
   soapxml::formatinto(r.response, sizeof r.response, standard ? kGetPresetsStandard : kGetPresetsResponse, r.work);
@@ -149,7 +170,7 @@ Outcome GetPresets(Request& r) {
 Outcome GotoPreset(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readpreset(r, preset);
-  readvector(r, {"/Speed/PanTilt/", "/Speed/Zoom/", "/Speed/", nullptr}, preset.Speed);
+  readspeed(r, preset);
   KV_GotoPreset(&preset);
   soapxml::copyfield(r.response, cgi::standard(r) ? kGotoPresetStandard : kGotoPresetResponse);
   return Outcome::nextpair;
@@ -166,7 +187,7 @@ Outcome RemovePreset(Request& r) {
 Outcome GotoHomePosition(Request& r) {
   ONVIF_PTZ_PRESET_S preset{};
   readtext(r, "ProfileToken", nullptr, preset.ProfileToken);
-  readvector(r, {"/Speed/PanTilt/", "/Speed/Zoom/", "/Speed/", nullptr}, preset.Speed);
+  readspeed(r, preset);
   KV_GotoHomePosition(&preset);
   soapxml::copyfield(r.response, cgi::standard(r) ? kGotoHomePositionStandard : kGotoHomePositionResponse);
   return Outcome::nextpair;

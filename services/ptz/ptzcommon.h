@@ -10,6 +10,7 @@
 #include "cgi/params.h"
 #include "cgi/request.h"
 #include "records/ptz.h"
+#include "services/ptz/generic.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -102,9 +103,15 @@ inline void readvector(cgi::Request& r, const VectorAt& at, ONVIF_PTZ_VECTOR_S& 
   if (readcoordinate(r, "space", at.zoom, at, "Zoom")) cgi::storetext(r, v.Zoom.space);
 }
 
-// A vector's content in the schema's form: PanTilt and Zoom with the
-// attributes x, y and space (left out when the daemon gives none).
-bool writevector(soapxml::Writer& w, ONVIF_PTZ_VECTOR_S& v);
+// The same in the standard form, the coordinates generic values mapped onto
+// the daemon's units of axes.
+inline void readgenericvector(cgi::Request& r, const VectorAt& at, ONVIF_PTZ_VECTOR_S& v, const VectorAxes& axes) {
+  if (readcoordinate(r, "x", at.pantilt, at, "PanTilt")) v.PanTilt.x = todaemon(decimalmicros(r.valuebuf), axes.x);
+  if (readcoordinate(r, "y", at.pantilt, at, "PanTilt")) v.PanTilt.y = todaemon(decimalmicros(r.valuebuf), axes.y);
+  if (readcoordinate(r, "space", at.pantilt, at, "PanTilt")) cgi::storetext(r, v.PanTilt.space);
+  if (readcoordinate(r, "x", at.zoom, at, "Zoom")) v.Zoom.x = todaemon(decimalmicros(r.valuebuf), axes.zoom);
+  if (readcoordinate(r, "space", at.zoom, at, "Zoom")) cgi::storetext(r, v.Zoom.space);
+}
 
 // The eight coordinate-space elements of a node or of the options, in the
 // request's form.

@@ -371,8 +371,8 @@ TEST_F(Commands, GetProfilesGivesTheTwoStreamsFilled) {
   EXPECT_EQ(str(main.AudioEncoderConfiguration.Encoding), "G711");
   EXPECT_EQ(str(main.PTZConfiguration.token), "PTZConfig_1");
   EXPECT_EQ(str(main.PTZConfiguration.NodeToken), "PTZNode_1");
-  EXPECT_EQ(main.PTZConfiguration.PanTiltLimits.XRange.Max, 1);
-  EXPECT_EQ(main.PTZConfiguration.PanTiltLimits.XRange.Min, -1);
+  EXPECT_EQ(main.PTZConfiguration.PanTiltLimits.XRange.Max, 1000);
+  EXPECT_EQ(main.PTZConfiguration.PanTiltLimits.XRange.Min, -1000);
   EXPECT_EQ(main.PTZConfiguration.UseCount, 2);
 }
 
@@ -578,8 +578,8 @@ TEST_F(Commands, PtzListsFollowTheSelectorAndContinuation) {
   ASSERT_NE(kv(KV_GetNodes, &node, 0), 0);
   EXPECT_EQ(str(node.SupportedPTZSpaces.AbsolutePanTiltPositionSpace.URI),
             "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace");
-  EXPECT_EQ(node.SupportedPTZSpaces.AbsolutePanTiltPositionSpace.XRange.Min, -1);
-  EXPECT_EQ(node.SupportedPTZSpaces.AbsolutePanTiltPositionSpace.XRange.Max, 1);
+  EXPECT_EQ(node.SupportedPTZSpaces.AbsolutePanTiltPositionSpace.XRange.Min, -1000);
+  EXPECT_EQ(node.SupportedPTZSpaces.AbsolutePanTiltPositionSpace.XRange.Max, 1000);
   EXPECT_EQ(node.SupportedPTZSpaces.AbsoluteZoomPositionSpace.XRange.Min, 0);
   EXPECT_EQ(str(node.SupportedPTZSpaces.ZoomSpeedSpace.URI),
             "http://www.onvif.org/ver10/tptz/ZoomSpaces/ZoomGenericSpeedSpace");
@@ -634,10 +634,10 @@ TEST_F(Commands, MovesChangeTheStatus) {
   EXPECT_EQ(str(s.Position.PanTilt.space), "http://www.onvif.org/ver10/tptz/PanTiltSpaces/PositionGenericSpace");
   EXPECT_NE(str(s.UtcTime), "");
 
-  m = move(-5, 7, 9);  // beyond the node's ranges
+  m = move(-5000, 7000, 900);  // beyond the node's ranges
   EXPECT_EQ(kv(KV_AbsoluteMove, &m), 0);
-  EXPECT_EQ(where(status()), (std::vector<int>{-1, 1, 1}));
-  m = move(1, -1, -1);
+  EXPECT_EQ(where(status()), (std::vector<int>{-1000, 1000, 100}));
+  m = move(1000, -1000, -100);
   EXPECT_EQ(kv(KV_RelativeMove, &m), 0);
   EXPECT_EQ(where(status()), (std::vector<int>{0, 0, 0}));
 
@@ -699,7 +699,7 @@ TEST_F(Commands, PresetsAreSetListedUsedAndRemoved) {
 
   ONVIF_PTZ_PRESET_S go = preset("Preset_2", "");
   EXPECT_EQ(kv(KV_GotoPreset, &go), 0);
-  EXPECT_EQ(where(status()), (std::vector<int>{1, -1, 1}));
+  EXPECT_EQ(where(status()), (std::vector<int>{1000, -1000, 100}));
   ONVIF_PTZ_PRESET_S byname = preset("", "Door");
   EXPECT_EQ(kv(KV_GotoPreset, &byname), 0);
   EXPECT_EQ(where(status()), (std::vector<int>{1, 1, 0}));

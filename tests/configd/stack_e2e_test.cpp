@@ -16,6 +16,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +84,9 @@ std::string envelope(const std::string& body) {
 
 class Stack : public ConfigdTest {
  protected:
+  // The answer form lighttpd asks for (ONVIF_FORM).
+  virtual const char* form() const { return "specified"; }
+
   // lighttpd, started by this test without server.username, runs the CGI as
   // the test's own user: the uid configd serves.
   std::vector<std::string> arguments() const override {
@@ -104,7 +110,7 @@ class Stack : public ConfigdTest {
     conf = replaceall(conf, "@DOCROOT@", dir_.file("www"));
     conf = replaceall(conf, "@ERRORLOG@", dir_.file("lighttpd-error.log"));
     conf = replaceall(conf, "@BREAKAGELOG@", dir_.file("cgi.log"));
-    conf = replaceall(conf, "@FORM@", "specified");
+    conf = replaceall(conf, "@FORM@", form());
     writefile(dir_.file("lighttpd.conf"), conf);
 
     std::string binary = "/usr/sbin/lighttpd";
@@ -234,6 +240,117 @@ TEST_F(Stack, PtzMovesAndReportsItsPosition) {
           {"<tds:AbsoluteMoveResponse></tds:AbsoluteMoveResponse>"}},
          {"<tptz:GetStatus><tptz:ProfileToken>Profile_1</tptz:ProfileToken></tptz:GetStatus>",
           {"<tt:PanTilt><tt:x>1</tt:x><tt:y>-1</tt:y>", "<tt:Zoom><tt:x>1</tt:x>", "<tt:MoveStatus><tt:PanTilt>IDLE"}}});
+}
+
+// The number after "key": in configd's state file (its first occurrence:
+// the video source's imaging settings come before the imaging options).
+std::string statevalue(const std::string& state, const std::string& key) {
+  const std::string at = "\"" + key + "\": ";
+  const std::size_t p = state.find(at);
+  if (p == std::string::npos) return "(missing)";
+  const std::size_t from = p + at.size();
+  return state.substr(from, state.find_first_of(",\n}", from) - from);
+}
+
+// An IR switch sends IrCutFilter alone: configd changes it and keeps every
+// other setting of the source.
+void irswitchalone(const std::function<void(const std::string&)>& post, const std::function<std::string()>& state) {
+  const std::string before = state();
+  post("<timg:SetImagingSettings xmlns:timg=\"http://www.onvif.org/ver20/imaging/wsdl\">"
+       "<timg:VideoSourceToken>VideoSource_1</timg:VideoSourceToken><timg:ImagingSettings>"
+       "<tt:IrCutFilter>ON</tt:IrCutFilter></timg:ImagingSettings></timg:SetImagingSettings>");
+  const std::string after = state();
+  EXPECT_EQ(statevalue(before, "IrCutFilter"), "\"AUTO\"");
+  EXPECT_EQ(statevalue(after, "IrCutFilter"), "\"ON\"");
+  for (const char* key : {"Brightness", "ColorSaturation", "Contrast", "Sharpness", "BacklightCompensation.Mode",
+                          "Exposure.Mode", "Exposure.ExposureTime", "Exposure.Window.bottom", "Focus.AutoFocusMode",
+                          "Focus.NearLimit", "WideDynamicRange.Mode", "WhiteBalance.Mode", "WhiteBalance.CrGain"})
+  {
+    EXPECT_NE(statevalue(before, key), "(missing)") << key;
+    EXPECT_EQ(statevalue(after, key), statevalue(before, key)) << key;
+  }
+}
+
+TEST_F(Stack, TheIrSwitchAloneKeepsTheOtherSettings) {
+  irswitchalone(
+      [this](const std::string& body) { check({{body, {"<tds:SetImagingSettingsResponse>"}}}); },
+      [this] { return state(); });
+}
+
+class StandardStack : public Stack {
+ protected:
+  const char* form() const override { return "standard"; }
+
+  // The value of attribute name in the first start tag of element after
+  // from in body; NAN when there is none.
+  static double attribute(const std::string& body, std::size_t from, const std::string& element,
+                          const std::string& name) {
+    const std::size_t tag = body.find("<" + element + " ", from);
+    if (tag == std::string::npos) return NAN;
+    const std::size_t end = body.find('>', tag);
+    const std::size_t at = body.find(" " + name + "=\"", tag);
+    if (at == std::string::npos || at > end) return NAN;
+    return std::strtod(body.c_str() + at + name.size() + 3, nullptr);
+  }
+
+  struct Position {
+    double x, y, zoom;
+  };
+  Position status() {
+    const HttpResponse r = post(port_, envelope("<tptz:GetStatus><tptz:ProfileToken>Profile_1</tptz:ProfileToken></tptz:GetStatus>"));
+    EXPECT_EQ(r.status, 200) << r.body;
+    const std::size_t at = r.body.find("<tt:Position>");
+    EXPECT_NE(at, std::string::npos) << r.body;
+    if (at == std::string::npos) return {NAN, NAN, NAN};
+    return {attribute(r.body, at, "tt:PanTilt", "x"), attribute(r.body, at, "tt:PanTilt", "y"),
+            attribute(r.body, at, "tt:Zoom", "x")};
+  }
+};
+
+// Generic xs:float moves read back by GetStatus: pan and tilt to within
+// 0.002, the zoom to within half of configd's zoom unit (a hundredth).
+TEST_F(StandardStack, FractionalMovesReadBack) {
+  constexpr double kPanTilt = 0.002, kZoom = 0.005;
+  struct Case {
+    const char* what;
+    std::string body;
+    Position expected;
+  };
+  const std::string absolute = "<tptz:AbsoluteMove><tptz:ProfileToken>Profile_1</tptz:ProfileToken><tptz:Position>";
+  const std::string relative = "<tptz:RelativeMove><tptz:ProfileToken>Profile_1</tptz:ProfileToken><tptz:Translation>";
+  const Case cases[] = {
+      {"absolute 0.5 -0.5 0.25",
+       absolute + "<tt:PanTilt x=\"0.5\" y=\"-0.5\"/><tt:Zoom x=\"0.25\"/></tptz:Position></tptz:AbsoluteMove>",
+       {0.5, -0.5, 0.25}},
+      {"relative 0.1 0.1: a tenth",
+       relative + "<tt:PanTilt x=\"0.1\" y=\"0.1\"/></tptz:Translation></tptz:RelativeMove>", {0.6, -0.4, 0.25}},
+      {"relative zoom -0.05", relative + "<tt:Zoom x=\"-0.05\"/></tptz:Translation></tptz:RelativeMove>",
+       {0.6, -0.4, 0.2}},
+      {"absolute 0.1234 -0.9876 0.777, in xs:float's exponent form too",
+       absolute + "<tt:PanTilt x=\"1.234E-1\" y=\"-0.9876\"/><tt:Zoom x=\"0.777\"/></tptz:Position></tptz:AbsoluteMove>",
+       {0.1234, -0.9876, 0.777}},
+      {"relative beyond the range stops at its end",
+       relative + "<tt:PanTilt x=\"1\" y=\"-1\"/></tptz:Translation></tptz:RelativeMove>", {1, -1, 0.777}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HttpResponse r = post(port_, envelope(c.body));
+    ASSERT_EQ(r.status, 200) << r.body;
+    const Position p = status();
+    EXPECT_NEAR(p.x, c.expected.x, kPanTilt);
+    EXPECT_NEAR(p.y, c.expected.y, kPanTilt);
+    EXPECT_NEAR(p.zoom, c.expected.zoom, kZoom);
+  }
+}
+
+TEST_F(StandardStack, TheIrSwitchAloneKeepsTheOtherSettings) {
+  irswitchalone(
+      [this](const std::string& body) {
+        const HttpResponse r = post(port_, envelope(body));
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_NE(r.body.find("<timg:SetImagingSettingsResponse>"), std::string::npos) << r.body;
+      },
+      [this] { return state(); });
 }
 
 }  // namespace

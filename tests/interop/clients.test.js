@@ -213,13 +213,20 @@ test(`onvif (npm): Cam, ${FORM} form`, async (t) => {
       assert.ok(r.ok, r.error && r.error.message);
       return [r.value.position.x, r.value.position.y, r.value.position.zoom];
     };
-    assert.deepEqual(await status(), stored());
-    // The Cam's self-closing <PanTilt x y/> and <Zoom x/> arrive whole; the
-    // daemon keeps whole numbers, so the moves are whole numbers.
-    for (const [x, y, zoom] of [[1, -1, 1], [-1, 1, 0]]) {
+    // The standard form speaks ONVIF's generic spaces (pan and tilt -1..1,
+    // zoom 0..1), mapped onto the daemon's units by the configuration's limits.
+    const limits = S.ptz.configurations[0];
+    const generic = ([x, y, zoom]) => [
+      -1 + (2 * (x - pick(limits, 'PanTiltLimits.XRange.Min'))) / (pick(limits, 'PanTiltLimits.XRange.Max') - pick(limits, 'PanTiltLimits.XRange.Min')),
+      -1 + (2 * (y - pick(limits, 'PanTiltLimits.YRange.Min'))) / (pick(limits, 'PanTiltLimits.YRange.Max') - pick(limits, 'PanTiltLimits.YRange.Min')),
+      (zoom - pick(limits, 'ZoomLimits.XRange.Min')) / (pick(limits, 'ZoomLimits.XRange.Max') - pick(limits, 'ZoomLimits.XRange.Min')),
+    ];
+    assert.deepEqual(await status(), generic(stored()));
+    // The Cam's self-closing <PanTilt x y/> and <Zoom x/> arrive as decimals.
+    for (const [x, y, zoom, units] of [[0.5, -0.5, 0.25, [500, -500, 25]], [-1, 1, 0, [-1000, 1000, 0]]]) {
       const mv = await c('absoluteMove', { profileToken, x, y, zoom });
       assert.ok(mv.ok, mv.error && mv.error.message);
-      assert.deepEqual(stored(), [x, y, zoom], `stored after a move to ${x},${y},${zoom}`);
+      assert.deepEqual(stored(), units, `stored after a move to ${x},${y},${zoom}`);
       assert.deepEqual(await status(), [x, y, zoom], `status after a move to ${x},${y},${zoom}`);
     }
   });

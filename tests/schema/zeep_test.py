@@ -358,10 +358,11 @@ def clients(run, schemadir, port, served, statefile):
         r = ptz.GetConfigurationOptions(ConfigurationToken=token)
         want = S['ptz']['configurationOptions']['Spaces']
         space = r.Spaces.AbsolutePanTiltPositionSpace[0]
+        # A generic space has the generic range, whatever the daemon's units.
         equal('absolute pan-tilt space', (space.URI, space.XRange.Min, space.XRange.Max, space.YRange.Min, space.YRange.Max),
-              (want['AbsolutePanTiltPositionSpace.URI'], want['AbsolutePanTiltPositionSpace.XRange.Min'],
-               want['AbsolutePanTiltPositionSpace.XRange.Max'], want['AbsolutePanTiltPositionSpace.YRange.Min'],
-               want['AbsolutePanTiltPositionSpace.YRange.Max']))
+              (want['AbsolutePanTiltPositionSpace.URI'], -1.0, 1.0, -1.0, 1.0))
+        zoom = r.Spaces.AbsoluteZoomPositionSpace[0]
+        equal('absolute zoom space', (zoom.XRange.Min, zoom.XRange.Max), (0.0, 1.0))
     run.call('ptz GetConfigurationOptions', options)
 
     def presets():
@@ -378,9 +379,22 @@ def clients(run, schemadir, port, served, statefile):
     run.call('ptz SetPreset', setpreset)
     run.call('ptz GetPresets after SetPreset', presets)
 
-    def position():
+    # The daemon's units of a position as the generic values the standard
+    # form gives: linear from the configuration's limits onto -1..1 and 0..1.
+    def generic(p):
+        c = state()['ptz']['configurations'][0]
+        def onto(v, lo, hi, low):
+            return round(low + (1 - low) * (v - lo) / (hi - lo), 6)
+        return (onto(p['PanTilt.x'], c['PanTiltLimits.XRange.Min'], c['PanTiltLimits.XRange.Max'], -1),
+                onto(p['PanTilt.y'], c['PanTiltLimits.YRange.Min'], c['PanTiltLimits.YRange.Max'], -1),
+                onto(p['Zoom.x'], c['ZoomLimits.XRange.Min'], c['ZoomLimits.XRange.Max'], 0))
+
+    def rawposition():
         p = state()['ptz']['status']['Position']
-        return (float(p['PanTilt.x']), float(p['PanTilt.y']), float(p['Zoom.x']))
+        return (p['PanTilt.x'], p['PanTilt.y'], p['Zoom.x'])
+
+    def position():
+        return generic(state()['ptz']['status']['Position'])
 
     def status():
         r = ptz.GetStatus(ProfileToken=profile)
@@ -392,13 +406,12 @@ def clients(run, schemadir, port, served, statefile):
     def gotopreset():
         target = next(p for p in state()['ptz']['presets'] if p['PresetToken'] == 'Preset_1')['listedPosition']
         ptz.GotoPreset(ProfileToken=profile, PresetToken='Preset_1')
-        equal('position after GotoPreset', status(), (float(target['PanTilt.x']), float(target['PanTilt.y']),
-                                                     float(target['Zoom.x'])))
+        equal('position after GotoPreset', status(), generic(target))
     run.call('ptz GotoPreset, then GetStatus', gotopreset)
 
     def absolutemove():
-        ptz.AbsoluteMove(ProfileToken=profile, Position={'PanTilt': {'x': 1, 'y': -1}, 'Zoom': {'x': 1}})
-        equal('stored position after AbsoluteMove', position(), (1.0, -1.0, 1.0))
+        ptz.AbsoluteMove(ProfileToken=profile, Position={'PanTilt': {'x': 0.5, 'y': -0.5}, 'Zoom': {'x': 0.25}})
+        equal('stored position after AbsoluteMove', rawposition(), (500, -500, 25))
         status()
     run.call('ptz AbsoluteMove, then GetStatus', absolutemove)
 

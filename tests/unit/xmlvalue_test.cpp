@@ -107,6 +107,9 @@ TEST(FindNsPrefix, Rules) {
       {"<:Name>", "Name", nullptr},
       {"x:Name>", "Name", nullptr},
       {"<a:Name><b:Name x=\"1\">", "Name", "b"},  // ':Name ' outranks ':Name>'
+      {"<x a:Name=\"1\"><b:Name>", "Name", "b"},    // ':Name>' outranks ':Name='
+      {"<a:Names ><b:Name>", "Name", "b"},           // a longer name is no occurrence
+      {"<a:NameName ><b:Name=", "Name", "b"},        // nor is one that runs on
   };
   for (const P& c : cases) {
     int n = soapxml::findnsprefix(c.text, c.name, out, sizeof out);
