@@ -64,10 +64,10 @@ constexpr const char kNodeStandardMiddle[] =
     "<tt:HomeSupported>%s</tt:HomeSupported>";
 constexpr const char kAuxiliaryCommandStandard[] = "<tt:AuxiliaryCommands>%.*s</tt:AuxiliaryCommands>";
 constexpr const char kNodeStandardEnd[] = "</tptz:PTZNode>";
-// The configuration record has no name or use count: the required elements
-// go out empty and 0.
+// The configuration record has no name or use count: the configuration is
+// named by its token, and the use count goes out as 0.
 constexpr const char kConfigurationStandardStart[] =
-    "<tptz:PTZConfiguration token=\"%s\"><tt:Name></tt:Name><tt:UseCount>0</tt:UseCount>"
+    "<tptz:PTZConfiguration token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>0</tt:UseCount>"
     "<tt:NodeToken>%s</tt:NodeToken>"
     "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"
     "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"
@@ -178,7 +178,8 @@ bool formatconfigurationstandard(soapxml::Writer& w, ONVIF_PTZ_CONFIGURATION_S& 
   Axes axes{};
   findnodeaxes(c.NodeToken, axes);
   const char* timeout = soapxml::fieldstr(c.DefaultPTZTimeout);
-  return w.printf(kConfigurationStandardStart, soapxml::fieldstr(c.token), soapxml::fieldstr(c.NodeToken),
+  return w.printf(kConfigurationStandardStart, soapxml::fieldstr(c.token), soapxml::fieldstr(c.token),
+                  soapxml::fieldstr(c.NodeToken),
                   soapxml::fieldstr(c.DefaultAbsolutePantTiltPositionSpace),
                   soapxml::fieldstr(c.DefaultAbsoluteZoomPositionSpace),
                   soapxml::fieldstr(c.DefaultRelativePanTiltTranslationSpace),

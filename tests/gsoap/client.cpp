@@ -580,7 +580,9 @@ int main(int argc, char** argv) {
       present("configuration", c);
       if (!c) continue;
       expect("token", c->token, w["token"].get<std::string>());
-      expect("Name", c->Name, w["Name"].get<std::string>());
+      // The daemon's configuration record carries no name: the device names
+      // a PTZ configuration by its token.
+      expect("Name", c->Name, w["token"].get<std::string>());
       expect("NodeToken", c->NodeToken, w["NodeToken"].get<std::string>());
       present("DefaultAbsolutePantTiltPositionSpace", c->DefaultAbsolutePantTiltPositionSpace);
       if (c->DefaultAbsolutePantTiltPositionSpace)
