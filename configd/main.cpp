@@ -2,6 +2,8 @@
 //
 //   configd [--listen ADDR:PORT] [--state FILE] [--advertise HOST[:PORT]]
 //           [--timeout MS] [--allow-uid UID]... [--quiet]
+//   configd event --topic TOPIC [--source NAME=VALUE]... [--data NAME=VALUE]
+//           [--listen ADDR:PORT]
 //
 // Serves the daemon protocol of ipc/transport.h on 127.0.0.1:7654 (or the
 // loopback address and port given) to the processes of its own uid, of
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "configd/event.h"
 #include "configd/recordjson.h"
 #include "configd/server.h"
 #include "configd/state.h"
@@ -52,7 +55,8 @@ void usage(FILE* to) {
                "  --timeout    milliseconds a client has to send its frame (default 2000)\n"
                "  --allow-uid  also serve the processes of this uid (repeatable); by default\n"
                "               only configd's own uid and root are served\n"
-               "  --quiet      no log line per exchange\n");
+               "  --quiet      no log line per exchange\n"
+               "       configd event --help  queues an event at the running configd\n");
 }
 
 bool parseport(const std::string& s, std::uint16_t* port) {
@@ -112,6 +116,7 @@ bool save(const configd::State& state, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "event") == 0) return configd::eventcommand(argc - 1, argv + 1);
   std::string listen = "127.0.0.1:7654";
   configd::ServerOptions options;
   std::string advertise;
