@@ -1,7 +1,8 @@
 # Install rules.  Components:
 #   camera    what goes on the camera: device_service, the lighttpd endpoint
-#             snippets, discoveryd with its BusyBox init script (make dist-arm)
-#   systemd   systemd units for discoveryd and configd
+#             snippets, discoveryd and notifyd with their BusyBox init
+#             scripts (make dist-arm)
+#   systemd   systemd units for discoveryd, notifyd and configd
 #   configd   the stand-in configuration daemon and its init script, for
 #             development machines; a camera has its own daemon
 # The paths written into the snippets, scripts and units follow
@@ -15,8 +16,8 @@ set(RUNDIR ${CMAKE_INSTALL_FULL_RUNSTATEDIR})
 set(STATEDIR ${CMAKE_INSTALL_FULL_LOCALSTATEDIR}/lib)
 set(SYSCONFDIR ${CMAKE_INSTALL_FULL_SYSCONFDIR})
 set(ONVIF_DEPLOY_OUT ${CMAKE_BINARY_DIR}/deploy)
-foreach(name onvif-cgi.conf onvif-fastcgi.conf init.d/configd init.d/discoveryd
-             systemd/configd.service systemd/discoveryd.service)
+foreach(name onvif-cgi.conf onvif-fastcgi.conf init.d/configd init.d/discoveryd init.d/notifyd
+             systemd/configd.service systemd/discoveryd.service systemd/notifyd.service)
   configure_file(${CMAKE_SOURCE_DIR}/deploy/${name}.in ${ONVIF_DEPLOY_OUT}/${name} @ONLY)
 endforeach()
 
@@ -31,6 +32,14 @@ if(TARGET discoveryd)
   install(PROGRAMS ${ONVIF_DEPLOY_OUT}/init.d/discoveryd
           DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/init.d COMPONENT camera)
   install(FILES ${ONVIF_DEPLOY_OUT}/systemd/discoveryd.service
+          DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT systemd)
+endif()
+
+if(TARGET notifyd)
+  install(TARGETS notifyd RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT camera)
+  install(PROGRAMS ${ONVIF_DEPLOY_OUT}/init.d/notifyd
+          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/init.d COMPONENT camera)
+  install(FILES ${ONVIF_DEPLOY_OUT}/systemd/notifyd.service
           DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT systemd)
 endif()
 
