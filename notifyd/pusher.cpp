@@ -31,6 +31,13 @@ constexpr const char kRequestHead[] =
 }  // namespace
 
 bool Pusher::compose(runtime::Store& s, runtime::Subscription& sub, Delivery& d, std::int64_t now) {
+  sub.consumer[sizeof sub.consumer - 1] = 0;
+  runtime::ConsumerAddress to;
+  if (!runtime::parseconsumer(sub.consumer, &to)) {
+    // Not one the CGI admits: nothing can ever be sent to it.
+    runtime::removesubscription(sub);
+    return false;
+  }
   body_[0] = 0;
   soapxml::Writer w(body_);
   if (!w.put(events::kEventEnvelope) || !w.printf(kNotifyStart, sub.consumer)) return false;
@@ -48,8 +55,6 @@ bool Pusher::compose(runtime::Store& s, runtime::Subscription& sub, Delivery& d,
   soapxml::Writer end(body_);
   if (!end.put(kNotifyEnd)) return false;
   const std::size_t bodylength = end.length();
-  runtime::ConsumerAddress to;
-  if (!runtime::parseconsumer(sub.consumer, &to)) return false;
   d.request[0] = 0;
   soapxml::Writer request(d.request);
   if (!request.printf(kRequestHead, to.path, to.hostport, static_cast<int>(bodylength)) ||
