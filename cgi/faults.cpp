@@ -72,6 +72,10 @@ Outcome failnotsupported(Request& r) {
   return fault2code(r, kFaultCodeReceiver, subcode::kActionNotSupported, kNotSupportedReason, kNotSupportedDetail);
 }
 
+Outcome faileventstore(Request& r) {
+  return fault2code(r, kFaultCodeReceiver, subcode::kAction, kEventStoreReason, kEventStoreDetail);
+}
+
 Outcome failinvalidtext(Request& r) {
   return fault2(r, subcode::kInvalidArgVal, kInvalidTextReason, kInvalidTextDetail);
 }

@@ -139,6 +139,20 @@ Outcome failunavailable(Request& r);
 Outcome failnotsupported(Request& r);
 Outcome failinvalidtext(Request& r);
 
+// The event service's subscriptions (standard form).
+inline constexpr const char kUnknownSubscriptionReason[] = "Unknown subscription";
+inline constexpr const char kUnknownSubscriptionDetail[] = "The subscription does not exist or has expired.";
+inline constexpr const char kNoSubscriptionRoomReason[] = "Too many subscriptions";
+inline constexpr const char kNoSubscriptionRoomDetail[] = "Every subscription of the device is in use.";
+inline constexpr const char kTerminationTimeReason[] = "Unacceptable termination time";
+inline constexpr const char kTerminationTimeDetail[] = "The termination time is not a duration or a time to come.";
+inline constexpr const char kConsumerReason[] = "Unusable consumer reference";
+inline constexpr const char kConsumerDetail[] = "The consumer address is not an http address with an IP literal.";
+inline constexpr const char kEventStoreReason[] = "Event store unavailable";
+inline constexpr const char kEventStoreDetail[] = "The device's event store cannot be opened.";
+// The store is a device problem, so env:Receiver like the daemon's.
+Outcome faileventstore(Request& r);
+
 // The refusal of an operation for want of credentials or rights.
 inline constexpr const char kNotAuthorizedReason[] = "Sender not Authorized";
 inline constexpr const char kNotAuthorizedDetail[] =

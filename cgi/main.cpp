@@ -5,11 +5,13 @@
 
 #include <cstdio>
 
+#include "cgi/channel.h"
 #include "cgi/commandline.h"
 #include "cgi/daemonlog.h"
 #include "cgi/dispatch.h"
 #include "cgi/fastcgi.h"
 #include "ipc/transport.h"
+#include "runtime/runtimedir.h"
 
 namespace {
 // All per-request storage, reserved once for the life of the process.
@@ -23,6 +25,8 @@ char output[cgi::kResponseSize + 1024];
 int main(int argc, char** argv) {
   if (int status = cgi::commandline(argc, argv); status >= 0) return status;
   ipc::reportfailures(cgi::reportdaemonfailure);
+  // The shared state's directory as each request names it.
+  runtime::setvariablelookup(cgi::requestvariable);
   if (fastcgi::islistening(STDIN_FILENO)) return fastcgi::serve(STDIN_FILENO, request);
   std::setvbuf(stdout, output, _IOFBF, sizeof output);
   return cgi::run(request);

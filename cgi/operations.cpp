@@ -158,6 +158,7 @@ constexpr Operation kTable[] = {
     {"GetServiceCapabilities",                    device::GetServiceCapabilities},  // 140
     {"Renew",                                     events::Renew},  // 141
     {"Unsubscribe",                               events::Unsubscribe},  // 142
+    {"Subscribe",                                 events::Subscribe},  // 143
 };
 
 constexpr bool longerfirst(const Operation* ops, std::size_t n) {
@@ -167,7 +168,7 @@ constexpr bool longerfirst(const Operation* ops, std::size_t n) {
   return true;
 }
 
-static_assert(std::size(kTable) == kOperationCount, "the operation table has 142 entries");
+static_assert(std::size(kTable) == kOperationCount, "the operation table has 143 entries");
 static_assert(longerfirst(kTable, std::size(kTable)),
               "an operation name stands after a shorter name that it contains");
 
@@ -307,6 +308,9 @@ constexpr OperationAccess kAccess[] = {
     {"CreatePullPointSubscription", AccessClass::READ_MEDIA},
     {"PullMessages", AccessClass::READ_MEDIA},
     {"GetEventProperties", AccessClass::READ_MEDIA},
+    {"Subscribe", AccessClass::READ_MEDIA},
+    {"Renew", AccessClass::READ_MEDIA},
+    {"Unsubscribe", AccessClass::READ_MEDIA},
     // Imaging.
     {"GetImagingSettings", AccessClass::READ_MEDIA},
     {"GetOptions", AccessClass::READ_MEDIA},

@@ -1,9 +1,10 @@
 # Install rules.  Components:
 #   camera    what goes on the camera: device_service, the lighttpd endpoint
-#             snippets and the HTTPS one, discoveryd with its BusyBox init
-#             script and defaults file, the runtime directory's script and
-#             defaults file (make dist-arm, make install-arm)
-#   systemd   systemd units for discoveryd and configd
+#             snippets and the HTTPS one, discoveryd and notifyd with their
+#             BusyBox init scripts, discoveryd's defaults file, the
+#             runtime directory's script and defaults file (make dist-arm,
+#             make install-arm)
+#   systemd   systemd units for discoveryd, notifyd and configd
 #   configd   the stand-in configuration daemon and its init script, for
 #             development machines; a camera has its own daemon
 # The paths written into the snippets, scripts and units follow
@@ -23,8 +24,8 @@ set(HTTPSBIND ":443")
 set(CERTIFICATE ${CMAKE_INSTALL_FULL_SYSCONFDIR}/onvif/tls/certificate.pem)
 set(PRIVATEKEY ${CMAKE_INSTALL_FULL_SYSCONFDIR}/onvif/tls/key.pem)
 set(ONVIF_DEPLOY_OUT ${CMAKE_BINARY_DIR}/deploy)
-foreach(name onvif-cgi.conf onvif-fastcgi.conf onvif-https.conf init.d/configd init.d/discoveryd
-             systemd/configd.service systemd/discoveryd.service runtimedir default/onvif)
+foreach(name onvif-cgi.conf onvif-fastcgi.conf onvif-https.conf init.d/configd init.d/discoveryd init.d/notifyd
+             systemd/configd.service systemd/discoveryd.service systemd/notifyd.service runtimedir default/onvif)
   configure_file(${CMAKE_SOURCE_DIR}/deploy/${name}.in ${ONVIF_DEPLOY_OUT}/${name} @ONLY)
 endforeach()
 
@@ -46,6 +47,14 @@ if(TARGET discoveryd)
   install(FILES ${CMAKE_SOURCE_DIR}/deploy/default/onvif-discoveryd
           DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default COMPONENT camera)
   install(FILES ${ONVIF_DEPLOY_OUT}/systemd/discoveryd.service
+          DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT systemd)
+endif()
+
+if(TARGET notifyd)
+  install(TARGETS notifyd RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT camera)
+  install(PROGRAMS ${ONVIF_DEPLOY_OUT}/init.d/notifyd
+          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/init.d COMPONENT camera)
+  install(FILES ${ONVIF_DEPLOY_OUT}/systemd/notifyd.service
           DESTINATION ${CMAKE_INSTALL_PREFIX}/lib/systemd/system COMPONENT systemd)
 endif()
 

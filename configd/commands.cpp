@@ -982,10 +982,14 @@ Outcome execute(State& s, const kv::Command& command, std::string& p, const Cont
     // ---- events -------------------------------------------------------------------
     case kv::CreatePullPointSubscription.code: return unchanged("pull-point subscription created");
     case kv::PullMessages.code: {
-      ONVIF_EVENT_MESSAGES_S m = s.eventMessages;
+      // The queued event (configd event), or none: an empty topic.
+      ONVIF_EVENT_MESSAGES_S m{};
+      if (context.event != nullptr) m = *context.event;
+      settext(m.Timeout, "");
+      settext(m.MessageLimit, "");
       settext(m.CurrentTime, isotime(now));
       settext(m.TerminationTime, isotime(now + 60000));
-      settext(m.UtcTime, isotime(now));
+      if (text(m.UtcTime).empty()) settext(m.UtcTime, isotime(now));
       give(p, m);
       return ok();
     }

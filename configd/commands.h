@@ -12,6 +12,8 @@ namespace configd {
 struct Context {
   std::int64_t nowms = 0;  // wall clock, milliseconds since the epoch
   std::string advertise;   // host[:port] of the web server, for a factory reset
+  // PullMessages: the queued event it hands out, or nullptr for none.
+  const ONVIF_EVENT_MESSAGES_S* event = nullptr;
 };
 
 struct Outcome {

@@ -3,6 +3,8 @@
 //   configd [--listen ADDR:PORT] [--state FILE] [--advertise HOST[:PORT]]
 //           [--timeout MS] [--allow-uid UID]... [--quiet] [--syslog]
 //           configd --help | --version
+//   configd event --topic TOPIC [--source NAME=VALUE]... [--data NAME=VALUE]
+//           [--listen ADDR:PORT]
 //
 // Serves the daemon protocol of ipc/transport.h on 127.0.0.1:7654 (or the
 // loopback address and port given) to the processes of its own uid, of
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "configd/event.h"
 #include "configd/recordjson.h"
 #include "onvif/version.h"
 #include "configd/server.h"
@@ -59,7 +62,8 @@ void usage(FILE* to) {
                "  --quiet      no log line per exchange\n"
                "  --syslog     log to syslog (facility daemon, tag configd) instead of\n"
                "               standard error\n"
-               "  --help       this text; --version: the version\n");
+               "  --help       this text; --version: the version\n"
+               "       configd event --help  queues an event at the running configd\n");
 }
 
 bool parseport(const std::string& s, std::uint16_t* port) {
@@ -119,6 +123,7 @@ bool save(const configd::State& state, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "event") == 0) return configd::eventcommand(argc - 1, argv + 1);
   std::string listen = "127.0.0.1:7654";
   configd::ServerOptions options;
   std::string advertise;

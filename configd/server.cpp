@@ -132,6 +132,17 @@ void drain(int fd, std::int64_t deadline) {
   }
 }
 
+// The reply's header and payload.
+std::string replyframe(const kv::Command& row, const std::string& payload) {
+  std::string reply(ipc::kHeaderSize, '\0');
+  unsigned char* r = reinterpret_cast<unsigned char*>(&reply[0]);
+  putle32(r + ipc::kMagicOffset, ipc::kMagic);
+  putle32(r + ipc::kCommandOffset, static_cast<std::uint32_t>(row.code));
+  putle32(r + ipc::kLengthOffset, static_cast<std::uint32_t>(payload.size()));
+  putle32(r + ipc::kReservedOffset, 0);
+  return reply + payload;
+}
+
 std::string shortname(const kv::Command& c) {
   std::string name = c.name;
   return name.rfind("KV_", 0) == 0 ? name.substr(3) : name;
@@ -421,7 +432,9 @@ const kv::Command* Server::checkheader(const unsigned char* header, std::string*
     *line = "refused: command " + std::to_string(code) + " announces " + std::to_string(length) + " bytes";
     return nullptr;
   }
-  const kv::Command* row = code <= 0xffff ? kv::findcommand(static_cast<int>(code)) : nullptr;
+  const kv::Command* row = code == static_cast<std::uint32_t>(kQueueEvent.code) ? &kQueueEvent
+                           : code <= 0xffff ? kv::findcommand(static_cast<int>(code))
+                                            : nullptr;
   if (row == nullptr) {
     *line = "refused: unknown command " + std::to_string(code);
     return nullptr;
@@ -446,7 +459,37 @@ bool Server::answer(const kv::Command& row, std::string payload, std::string* re
   return false;
 }
 
+bool Server::queueevent(const std::string& payload, std::string* reply, std::string* line) {
+  ONVIF_EVENT_MESSAGES_S m{};
+  std::memcpy(&m, payload.data(), std::min(sizeof m, payload.size()));
+  m.Topic[sizeof m.Topic - 1] = 0;
+  if (m.Topic[0] == 0) {
+    *line = "event: no topic; closed without a reply";
+    return false;
+  }
+  // Raised now: the time it was queued, by configd's clock.
+  const time_t t = static_cast<time_t>(wallclockms() / 1000);
+  tm u{};
+  gmtime_r(&t, &u);
+  std::snprintf(m.UtcTime, sizeof m.UtcTime, "%04d-%02d-%02dT%02d:%02d:%02dZ", u.tm_year + 1900, u.tm_mon + 1,
+                u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec);
+  std::size_t waiting = 0;
+  {
+    std::lock_guard<std::mutex> lock(statemutex_);
+    if (events_.size() >= kMaxQueuedEvents) {
+      *line = "event: " + std::to_string(kMaxQueuedEvents) + " events wait already; closed without a reply";
+      return false;
+    }
+    events_.push_back(m);
+    waiting = events_.size();
+  }
+  *reply = replyframe(kQueueEvent, "");
+  *line = std::string("event: queued ") + printable(m.Topic) + " (" + std::to_string(waiting) + " waiting)";
+  return true;
+}
+
 bool Server::answerorthrow(const kv::Command& row, std::string payload, std::string* reply, std::string* line) {
+  if (&row == &kQueueEvent) return queueevent(payload, reply, line);
   const std::string name = shortname(row);
   Outcome outcome;
   {
@@ -459,6 +502,13 @@ bool Server::answerorthrow(const kv::Command& row, std::string payload, std::str
     Context context;
     context.nowms = wallclockms();
     context.advertise = options_.advertise;
+    // PullMessages hands out the oldest queued event.
+    ONVIF_EVENT_MESSAGES_S event{};
+    if (row.code == kv::PullMessages.code && !events_.empty()) {
+      event = events_.front();
+      events_.pop_front();
+      context.event = &event;
+    }
     try {
       outcome = execute(*work, row, payload, context);
       if (get && outcome.changed) throw std::logic_error("a get command changed the state");
@@ -486,13 +536,7 @@ bool Server::answerorthrow(const kv::Command& row, std::string payload, std::str
     if (outcome.changed && !get) state_ = std::move(*copy);
   }
 
-  reply->assign(ipc::kHeaderSize, '\0');
-  unsigned char* r = reinterpret_cast<unsigned char*>(&(*reply)[0]);
-  putle32(r + ipc::kMagicOffset, ipc::kMagic);
-  putle32(r + ipc::kCommandOffset, static_cast<std::uint32_t>(row.code));
-  putle32(r + ipc::kLengthOffset, static_cast<std::uint32_t>(payload.size()));
-  putle32(r + ipc::kReservedOffset, 0);
-  *reply += payload;
+  *reply = replyframe(row, payload);
   *line = name + ": " + outcome.note;
   return true;
 }

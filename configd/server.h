@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <map>
 #include <string>
@@ -38,6 +39,15 @@ struct ServerOptions {
   // Who may connect, besides configd's own uid and root.
   std::vector<unsigned> allowuids;
 };
+
+// configd's own command, beside the catalogue: `configd event` queues one
+// message (an ONVIF_EVENT_MESSAGES_S; Timeout, MessageLimit and the times
+// are not read) for the next PullMessages.  Up to kMaxQueuedEvents wait;
+// beyond them the command is refused (closed without a reply).  The queue
+// is not part of the state file: it is lost when configd ends.
+inline constexpr kv::Command kQueueEvent{"configd_QueueEvent", 900, kv::Direction::set, 832, 0};
+static_assert(kv::findcommand(kQueueEvent.code) == nullptr, "configd's own command code is not in the catalogue");
+inline constexpr std::size_t kMaxQueuedEvents = 64;
 
 // Connections served at once at most (more wait in the listen backlog), and
 // that backlog.
@@ -93,12 +103,14 @@ class Server {
   void serve(int fd);
   bool exchange(int fd, std::string* line);
   bool answerorthrow(const kv::Command& row, std::string payload, std::string* reply, std::string* line);
+  bool queueevent(const std::string& payload, std::string* reply, std::string* line);
   bool admit(int fd);
   void ratedlog(long key, const std::string& line);
 
   State state_;
   ServerOptions options_;
   std::mutex statemutex_;
+  std::deque<ONVIF_EVENT_MESSAGES_S> events_;  // under statemutex_
   int listenfd_ = -1;
 
   std::mutex countmutex_;

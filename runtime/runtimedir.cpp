@@ -8,8 +8,14 @@
 
 namespace runtime {
 
+namespace {
+VariableLookup lookup = nullptr;
+}  // namespace
+
+void setvariablelookup(VariableLookup l) { lookup = l; }
+
 const char* runtimedir() {
-  const char* dir = std::getenv(kRuntimeDirVariable);
+  const char* dir = lookup != nullptr ? lookup(kRuntimeDirVariable) : std::getenv(kRuntimeDirVariable);
   if (dir == nullptr || dir[0] == 0) return kRuntimeDirDefault;
   if (std::strlen(dir) > kRuntimeDirMax) return "";
   return dir;

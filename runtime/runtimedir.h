@@ -17,6 +17,12 @@ inline constexpr const char kRuntimeDirDefault[] = "/var/run/onvif";
 // The longest directory path taken, without its terminating zero.
 inline constexpr std::size_t kRuntimeDirMax = 200;
 
+// Where ONVIF_RUNTIME_DIR is read: the process environment, unless a front
+// end hands its own lookup (the FastCGI responder reads each request's
+// parameters).  A lookup returns nullptr for a variable that is not set.
+using VariableLookup = const char* (*)(const char* name);
+void setvariablelookup(VariableLookup lookup);
+
 // The directory's path: ONVIF_RUNTIME_DIR, or the default.  A value longer
 // than kRuntimeDirMax gives the empty text (checkruntimedir refuses it).
 const char* runtimedir();

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The local camera stack, in the foreground: configd (the configuration
 # daemon, on 127.0.0.1:7654), lighttpd serving the device service CGI on
-# http://127.0.0.1:$PORT/onvif/device_service, and discoveryd answering
-# WS-Discovery probes on lo (multicast on loopback stays on this machine).
-# Ctrl-C stops all three.
+# http://127.0.0.1:$PORT/onvif/device_service, discoveryd answering
+# WS-Discovery probes on lo (multicast on loopback stays on this machine),
+# and notifyd pushing events to push subscribers, with the event store in
+# run/runtime.  Ctrl-C stops them all.
 # MODE=cgi (the default) starts the CGI for every request; MODE=fastcgi
 # serves it through mod_fastcgi, one process answering request after request.
 # FORM=standard serves the standard answer form (ONVIF_FORM).
@@ -62,18 +63,20 @@ if [ -n "$TLS" ]; then
   fi
 fi
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target configd device_service discoveryd
+cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target configd device_service discoveryd notifyd
 
 root=$(pwd)
 rundir="$root/run"
 mkdir -p "$rundir/state" "$rundir/www" "$rundir/lighttpd"
-# The runtime directory (nonce key, replay cache): only its owner may use it.
+# The runtime directory (nonce key, replay cache, event store): only its
+# owner may use it.
 mkdir -p "$rundir/runtime"
 chmod 700 "$rundir/runtime"
 conf="$rundir/lighttpd/lighttpd.conf"
 endpoint_conf="$rundir/lighttpd/onvif-$MODE.conf"
 sed -e "s|@CGI@|$root/$BUILD/bin/device_service|g" \
     -e "s|@SOCKET@|$rundir/lighttpd/onvif.socket|g" \
+    -e "s|\"bin-environment\" => (|\"bin-environment\" => (\"ONVIF_RUNTIME_DIR\" => \"$rundir/runtime\", |" \
     "deploy/onvif-$MODE.conf.in" >"$endpoint_conf"
 sed -e "s|@BIND@|127.0.0.1|g" \
     -e "s|@PORT@|$PORT|g" \
@@ -198,6 +201,14 @@ if ! kill -0 "${pids[2]}" 2>/dev/null; then
   exit 1
 fi
 
+"$BUILD/bin/notifyd" --runtime-dir "$rundir/runtime" &
+pids+=($!)
+sleep 0.3
+if ! kill -0 "${pids[3]}" 2>/dev/null; then
+  echo "notifyd did not start (see its message above)" >&2
+  exit 1
+fi
+
 endpoint="http://127.0.0.1:$PORT/onvif/device_service"
 tlsinfo="off (TLS=1 make run serves HTTPS too)"
 [ -n "$TLS" ] && tlsinfo="https://127.0.0.1:$TLSPORT/onvif/device_service (self-signed: curl --cacert run/tls/certificate.pem)"
@@ -216,12 +227,16 @@ The camera is up ($MODE mode).
   https       $tlsinfo
   discovery   discoveryd answers WS-Discovery probes on lo (239.255.255.250:3702)
               $routeinfo
+  events      notifyd pushes to push subscribers; the event store is in run/runtime
   form        $FORM (FORM=standard make run for the other)
   state file  run/state/camera.json (edit it while stopped; Ctrl-C stops)
   users       $userinfo
 
 Try it:
   curl -s$credentials -H 'Content-Type: application/soap+xml' --data '<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body><GetDeviceInformation xmlns="http://www.onvif.org/ver10/device/wsdl"/></s:Body></s:Envelope>' $endpoint
+
+Raise an event (pull points and push subscribers of the standard form receive it):
+  $BUILD/bin/configd event --topic tns1:VideoSource/MotionAlarm --source VideoSourceConfigurationToken=VideoSourceConfig_1 --data State=true
 
 INFO
 

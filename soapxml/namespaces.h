@@ -42,6 +42,8 @@
   "http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-username-token-profile-1.0#PasswordDigest"
 #define WSN_TOPIC_DIALECT_SIMPLE NS_WSN_TOPICS "/TopicExpression/Simple"
 #define WSN_TOPIC_DIALECT_CONCRETE NS_WSN_TOPICS "/TopicExpression/Concrete"
+#define NS_WSN_BASE_WSDL "http://docs.oasis-open.org/wsn/bw-2"
+#define WSN_NOTIFY_ACTION NS_WSN_BASE_WSDL "/NotificationConsumer/Notify"
 
 // ONVIF
 #define NS_ONVIF_ROOT "http://www.onvif.org"

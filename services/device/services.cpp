@@ -9,6 +9,7 @@
 #include "cgi/params.h"
 #include "ipc/kv.h"
 #include "records/device.h"
+#include "runtime/eventstore.h"
 #include "services/device/device.h"
 #include "services/device/standard.h"
 #include "services/media/snapshot.h"
@@ -38,8 +39,13 @@ constexpr const char kMediaCapabilities[] =
     "<trt:StreamingCapabilities RTPMulticast=\"%s\" RTP_TCP=\"%s\" RTP_RTSP_TCP=\"%s\"/></trt:Capabilities>";
 constexpr const char kPTZCapabilities[] = "<tptz:Capabilities/>";
 constexpr const char kImagingCapabilities[] = "<timg:Capabilities/>";
+// The event service as built: pull points and push subscriptions from the
+// event store (runtime/eventstore.h), without subscription policies or
+// pausing.
 constexpr const char kEventCapabilities[] =
-    "<tev:Capabilities WSSubscriptionPolicySupport=\"%s\" WSPausableSubscriptionManagerInterfaceSupport=\"%s\"/>";
+    "<tev:Capabilities WSSubscriptionPolicySupport=\"false\" WSPullPointSupport=\"true\""
+    " WSPausableSubscriptionManagerInterfaceSupport=\"false\" MaxNotificationProducers=\"%d\""
+    " MaxPullPoints=\"%d\"/>";
 
 enum class Service { device, media, ptz, imaging, events };
 
@@ -63,8 +69,7 @@ bool putcapabilities(soapxml::Writer& w, Service s, const ONVIF_CAPABILITIES_S& 
     case Service::imaging:
       return w.put(kImagingCapabilities);
     case Service::events:
-      return w.printf(kEventCapabilities, xsbool(c.Events.WSSubscriptionPolicySupport),
-                      xsbool(c.Events.WSPausableSubscriptionManagerInterfaceSupport));
+      return w.printf(kEventCapabilities, runtime::kMaxSubscriptions, runtime::kMaxSubscriptions);
   }
   return false;
 }

@@ -16,5 +16,6 @@ cgi::Outcome GetEventProperties(cgi::Request& r);
 cgi::Outcome SetSynchronizationPoint(cgi::Request& r);
 cgi::Outcome Renew(cgi::Request& r);
 cgi::Outcome Unsubscribe(cgi::Request& r);
+cgi::Outcome Subscribe(cgi::Request& r);
 
 }  // namespace events

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "configd/server.h"
 #include "ipc/catalogue.h"
 #include "ipc/kv.h"
 #include "tests/configd/fixture.h"
@@ -782,10 +783,29 @@ TEST_F(Commands, ImagingSettingsPersistAndTheFocusMoves) {
 TEST_F(Commands, EventsAndSignalsAreLoggedAndActedOn) {
   ONVIF_EVENT_SUBSCRIPTION_S subscription{};
   EXPECT_EQ(kv(KV_CreatePullPointSubscription, &subscription), 0);
+  // Nothing queued: no message.  Two queued (configd event): each once, in
+  // order, with the time it was queued.
   ONVIF_EVENT_MESSAGES_S messages{};
   EXPECT_EQ(kv(KV_PullMessages, &messages), 0);
-  EXPECT_EQ(str(messages.Topic), "tns1:VideoSource/MotionAlarm");
-  EXPECT_EQ(std::strlen(messages.UtcTime), 20u);  // 2024-01-01T00:00:00Z
+  EXPECT_EQ(str(messages.Topic), "");
+  for (const char* value : {"true", "false"}) {
+    ONVIF_EVENT_MESSAGES_S raised{};
+    put(raised.Topic, "tns1:VideoSource/MotionAlarm");
+    put(raised.DataItem.Name, "State");
+    put(raised.DataItem.Value, value);
+    ipc::newrequest();
+    EXPECT_GE(ipcrequest(configd::kQueueEvent.code, &raised, sizeof raised, nullptr, 0), 0);
+  }
+  for (const char* value : {"true", "false"}) {
+    messages = ONVIF_EVENT_MESSAGES_S{};
+    EXPECT_EQ(kv(KV_PullMessages, &messages), 0);
+    EXPECT_EQ(str(messages.Topic), "tns1:VideoSource/MotionAlarm");
+    EXPECT_EQ(str(messages.DataItem.Value), value);
+    EXPECT_EQ(std::strlen(messages.UtcTime), 20u);  // 2024-01-01T00:00:00Z
+  }
+  messages = ONVIF_EVENT_MESSAGES_S{};
+  EXPECT_EQ(kv(KV_PullMessages, &messages), 0);
+  EXPECT_EQ(str(messages.Topic), "");
   EXPECT_EQ(kv(KV_SetSynchronizationPoint), 0);
   ONVIF_EVENT_PROPERTIES_S properties{};
   EXPECT_EQ(kv(KV_GetEventProperties, &properties), 0);

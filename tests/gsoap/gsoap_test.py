@@ -12,6 +12,7 @@ ONVIF_SNAPSHOT_URI=/snapshot.jpg?profile=%t and the picture at
 state file; this script only sets up and reports its exit status.
 """
 import argparse
+import json
 import os
 import socket
 import subprocess
@@ -70,8 +71,11 @@ def main():
         os.mkdir(www)
         with open(args.snapshot, 'rb') as src, open(os.path.join(www, 'snapshot.jpg'), 'wb') as dst:
             dst.write(src.read())
+        rundir = os.path.join(scratch, 'run')  # the event store
+        os.mkdir(rundir, 0o700)
         with open(os.path.join(scratch, 'lighttpd.conf'), 'w') as f:
             f.write(filled[args.template])
+            f.write(f'\nsetenv.add-environment += ("ONVIF_RUNTIME_DIR" => "{rundir}")\n')
             f.write(f'\nsetenv.add-environment += ("ONVIF_SNAPSHOT_URI" => "{SNAPSHOT_PATTERN}")\n'
                     'mimetype.assign = (".jpg" => "image/jpeg")\n')
         statefile = os.path.join(scratch, 'state.json')
@@ -88,6 +92,12 @@ def main():
             if not onvifschema.waitport(port, procs[-1]):
                 print('gsoap: lighttpd did not listen:\n' + open(log.name).read())
                 return 1
+            # The event the client pulls: the state file's message, raised
+            # at configd.
+            message = json.load(open(statefile, encoding='utf-8'))['events']['messages']
+            subprocess.run([args.configd, 'event', '--topic', message['Topic'], '--dialect', message['TopicDialect'],
+                            '--source', f'{message["SourceItem1.Name"]}={message["SourceItem1.Value"]}',
+                            '--data', f'{message["DataItem.Name"]}={message["DataItem.Value"]}'], check=True)
             served = f'http://127.0.0.1:{port}/onvif/device_service'
             print(f'gsoap: stack up: {served}, configd 127.0.0.1:7654, form standard', flush=True)
             status = subprocess.run([args.client, served, statefile, args.snapshot], timeout=240).returncode

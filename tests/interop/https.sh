@@ -74,6 +74,9 @@ sed -e "s|@BIND@|127.0.0.1|g" -e "s|@PORT@|$port|g" -e "s|@ENDPOINT@|$run/onvif-
     -e "s|@DOCROOT@|$run/www|g" -e "s|@ERRORLOG@|$run/error.log|g" -e "s|@BREAKAGELOG@|$run/cgi.log|g" \
     -e "s|@FORM@|standard|g" "$source/deploy/lighttpd.conf.in" >"$run/lighttpd.conf"
 printf 'include "%s"\n' "$run/onvif-https.conf" >>"$run/lighttpd.conf"
+# The event store of the pull points in a runtime directory of this run.
+mkdir -m 700 "$run/runtime"
+printf 'setenv.add-environment += ("ONVIF_RUNTIME_DIR" => "%s")\n' "$run/runtime" >>"$run/lighttpd.conf"
 lighttpd -tt -f "$run/lighttpd.conf" || die "lighttpd refuses the configuration"
 
 "$bindir/configd" --listen 127.0.0.1:7654 --state "$run/state.json" --advertise "127.0.0.1:$port" --quiet \
@@ -111,7 +114,7 @@ tls="https://127.0.0.1:$tlsport/onvif/device_service"
 plain="http://127.0.0.1:$port/onvif/device_service"
 addresses "$tls" "$caps" "https://127.0.0.1:$tlsport/onvif/device_service" 6 "GetCapabilities over TLS"
 addresses "$tls" "$services" "https://127.0.0.1:$tlsport/onvif/device_service" 5 "GetServices over TLS"
-addresses "$tls" "$pull" "https://127.0.0.1:$tlsport/onvif/device_service" 1 "CreatePullPointSubscription over TLS"
+addresses "$tls" "$pull" "https://127.0.0.1:$tlsport/onvif/device_service?sub=1" 1 "CreatePullPointSubscription over TLS"
 addresses "$plain" "$caps" "http://127.0.0.1:$port/onvif/device_service" 6 "GetCapabilities over HTTP"
 addresses "$plain" "$services" "http://127.0.0.1:$port/onvif/device_service" 5 "GetServices over HTTP"
 [ $status -eq 0 ] || { tail -n 20 "$run/error.log" "$run/cgi.log"; exit 1; }

@@ -139,14 +139,24 @@ def main():
             if not onvifschema.waitport(7654, daemon):
                 print('schema: configd did not listen on 127.0.0.1:7654:\n' + open(log.name).read())
                 return 1
+            # One event waits at the daemon, so that the first pull answers
+            # a notification message.
+            subprocess.run([args.configd, 'event', '--topic', 'tns1:VideoSource/MotionAlarm', '--source',
+                            'VideoSourceConfigurationToken=VideoSourceConfig_1', '--data', 'State=true'], check=True)
             failed = []
+            # The event store's directory, and the query of the last
+            # subscription address answered.
+            rundir = os.path.join(scratch, 'run')
+            os.mkdir(rundir, 0o700)
+            query = ''
             for number, prefix, op, body, refused in table:
                 name = f'{prefix}:{op}'
                 doc = envelope(body)
                 env = {'REQUEST_METHOD': 'POST', 'CONTENT_LENGTH': str(len(doc)),
                        'CONTENT_TYPE': 'application/soap+xml; charset=utf-8', 'ONVIF_FORM': 'standard',
                        'SERVER_ADDR': '127.0.0.1', 'SERVER_PORT': '8080',
-                       'ONVIF_SNAPSHOT_URI': '/snapshot/%t.jpg', 'PATH': os.environ.get('PATH', '')}
+                       'ONVIF_SNAPSHOT_URI': '/snapshot/%t.jpg', 'PATH': os.environ.get('PATH', ''),
+                       'ONVIF_RUNTIME_DIR': rundir, 'QUERY_STRING': query}
                 run = subprocess.run([args.cgi], input=doc, env=env, capture_output=True, timeout=30)
                 problems = []
                 try:
@@ -173,6 +183,9 @@ def main():
                         schema = schemas[NS[prefix]]
                         if not schema.validate(child):
                             problems += [f'line {e.line}: {e.message}' for e in schema.error_log]
+                        address = child.findtext('.//{%s}SubscriptionReference/{%s}Address' % (child.tag.split('}')[0][1:], NS['wsa']))
+                        if address:
+                            query = address.partition('?')[2]
                 except Exception as e:  # not a document, not SOAP, no header
                     problems.append(f'unreadable answer: {e}: {run.stdout[:300]!r}')
                 if problems:

@@ -132,6 +132,55 @@ def equal(what, seen, want):
         raise AssertionError(f'{what}: read {seen!r}, the state holds {want!r}')
 
 
+def startstack(args, scratch, procs, form='standard'):
+    """configd with a fresh state file on 127.0.0.1:7654 and lighttpd on a
+    free loopback port serving the CGI (one process per request) in the
+    form given, with the event store in scratch/run; the processes go into
+    procs.  A dict of port, served (the device address), statefile and
+    rundir, or None with the reason printed."""
+    port = freeport()
+    # The server template includes the endpoint snippet beside it (the
+    # CGI one: a process per request), filled in first.
+    snippet = os.path.join(os.path.dirname(os.path.abspath(args.template)), 'onvif-cgi.conf.in')
+    endpoint = os.path.join(scratch, 'onvif-cgi.conf')
+    filled = {}
+    for path, keys in ((snippet, (('@CGI@', os.path.abspath(args.cgi)),)),
+                       (args.template, (('@BIND@', '127.0.0.1'), ('@PORT@', str(port)), ('@ENDPOINT@', endpoint),
+                                        ('@DOCROOT@', os.path.join(scratch, 'www')),
+                                        ('@ERRORLOG@', os.path.join(scratch, 'error.log')),
+                                        ('@BREAKAGELOG@', os.path.join(scratch, 'cgi.log')),
+                                        ('@FORM@', form)))):
+        text = open(path, encoding='utf-8').read()
+        for key, value in keys:
+            if key not in text:
+                print(f'the template {path} has no {key}')
+                return None
+            text = text.replace(key, value)
+        filled[path] = text
+    with open(endpoint, 'w') as f:
+        f.write(filled[snippet])
+    rundir = os.path.join(scratch, 'run')
+    os.mkdir(rundir, 0o700)
+    conf = filled[args.template] + f'\nsetenv.add-environment += ("ONVIF_RUNTIME_DIR" => "{rundir}")\n'
+    os.mkdir(os.path.join(scratch, 'www'))
+    with open(os.path.join(scratch, 'lighttpd.conf'), 'w') as f:
+        f.write(conf)
+    statefile = os.path.join(scratch, 'state.json')
+    log = open(os.path.join(scratch, 'processes.log'), 'w')
+    procs.append(subprocess.Popen([args.configd, '--listen', '127.0.0.1:7654', '--state', statefile,
+                                   '--advertise', f'127.0.0.1:{port}', '--quiet'], stdout=log, stderr=log))
+    if not onvifschema.waitport(7654, procs[-1]):
+        print('configd did not listen on 127.0.0.1:7654:\n' + open(log.name).read())
+        return None
+    procs.append(subprocess.Popen([args.lighttpd, '-D', '-f', os.path.join(scratch, 'lighttpd.conf')],
+                                  stdout=log, stderr=log, stdin=subprocess.DEVNULL))
+    if not onvifschema.waitport(port, procs[-1]):
+        print('lighttpd did not listen:\n' + open(log.name).read())
+        return None
+    return {'port': port, 'served': f'http://127.0.0.1:{port}/onvif/device_service', 'statefile': statefile,
+            'rundir': rundir, 'log': log.name}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--cgi', required=True)
@@ -157,49 +206,15 @@ def main():
         return 1
 
     with tempfile.TemporaryDirectory(prefix='onvif-zeep-test.') as scratch:
-        port = freeport()
-        # The server template includes the endpoint snippet beside it (the
-        # CGI one: a process per request), filled in first.
-        snippet = os.path.join(os.path.dirname(os.path.abspath(args.template)), 'onvif-cgi.conf.in')
-        endpoint = os.path.join(scratch, 'onvif-cgi.conf')
-        filled = {}
-        for path, keys in ((snippet, (('@CGI@', os.path.abspath(args.cgi)),)),
-                           (args.template, (('@BIND@', '127.0.0.1'), ('@PORT@', str(port)), ('@ENDPOINT@', endpoint),
-                                            ('@DOCROOT@', os.path.join(scratch, 'www')),
-                                            ('@ERRORLOG@', os.path.join(scratch, 'error.log')),
-                                            ('@BREAKAGELOG@', os.path.join(scratch, 'cgi.log')),
-                                            ('@FORM@', 'standard')))):
-            text = open(path, encoding='utf-8').read()
-            for key, value in keys:
-                if key not in text:
-                    print(f'zeep: the template {path} has no {key}')
-                    return 1
-                text = text.replace(key, value)
-            filled[path] = text
-        with open(endpoint, 'w') as f:
-            f.write(filled[snippet])
-        conf = filled[args.template]
-        os.mkdir(os.path.join(scratch, 'www'))
-        with open(os.path.join(scratch, 'lighttpd.conf'), 'w') as f:
-            f.write(conf)
-        statefile = os.path.join(scratch, 'state.json')
-        log = open(os.path.join(scratch, 'processes.log'), 'w')
         procs = []
         try:
-            procs.append(subprocess.Popen([args.configd, '--listen', '127.0.0.1:7654', '--state', statefile,
-                                           '--advertise', f'127.0.0.1:{port}', '--quiet'], stdout=log, stderr=log))
-            if not onvifschema.waitport(7654, procs[-1]):
-                print('zeep: configd did not listen on 127.0.0.1:7654:\n' + open(log.name).read())
+            stack = startstack(args, scratch, procs)
+            if stack is None:
                 return 1
-            procs.append(subprocess.Popen([args.lighttpd, '-D', '-f', os.path.join(scratch, 'lighttpd.conf')],
-                                          stdout=log, stderr=log, stdin=subprocess.DEVNULL))
-            if not onvifschema.waitport(port, procs[-1]):
-                print('zeep: lighttpd did not listen:\n' + open(log.name).read())
-                return 1
-            served = f'http://127.0.0.1:{port}/onvif/device_service'
+            port, served, statefile = stack['port'], stack['served'], stack['statefile']
             print(f'zeep: stack up: {served}, configd 127.0.0.1:7654, form standard')
             run = Run()
-            clients(run, args.schema, port, served, statefile)
+            clients(run, args.schema, port, served, statefile, args.configd)
             if run.failed:
                 print('zeep: failed: ' + ' '.join(run.failed))
                 errors = os.path.join(scratch, 'error.log')
@@ -212,7 +227,7 @@ def main():
                 p.wait(10)
 
 
-def clients(run, schemadir, port, served, statefile):
+def clients(run, schemadir, port, served, statefile, configd):
     import zeep
 
     state = lambda: json.load(open(statefile, encoding='utf-8'))  # noqa: E731
@@ -466,11 +481,12 @@ def clients(run, schemadir, port, served, statefile):
     manager = evc.create_service(MANAGER, subscription['address'])
 
     def pullmessages():
+        # An event raised at the daemon comes back, topic and data as raised.
+        subprocess.run([configd, 'event', '--topic', 'tns1:VideoSource/MotionAlarm', '--source',
+                        'VideoSourceConfigurationToken=VideoSourceConfig_1', '--data', 'State=true'], check=True)
         r = pull.PullMessages(Timeout='PT5S', MessageLimit=10)
-        # The event service is a fixed facade: its one message is not the
-        # daemon's, so only its presence and form are checked.
-        if not r.NotificationMessage or not r.NotificationMessage[0].Topic._value_1:
-            raise AssertionError('no message with a topic')
+        topics = [m.Topic._value_1 for m in r.NotificationMessage or []]
+        equal('pulled topics', topics, ['tns1:VideoSource/MotionAlarm'])
     run.call('events PullMessages', pullmessages)
     def renew():
         r = manager.Renew(TerminationTime='PT60S')

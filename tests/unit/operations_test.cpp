@@ -23,7 +23,7 @@ TEST(Operations, TableOrder) {
   } rows[] = {{1, "GetScopes"}, {42, "SetDPAddresses"}, {43, "GetAccessPolicy"}, {61, "GetProfiles"},
               {68, "AddVideoAnalytics"}, {77, "GetProfile"}, {109, "GetStreamUri"}, {113, "SetSynchronizationPoint"},
               {114, "GetNodes"}, {122, "Stop"}, {131, "CreatePullPointSubscription"}, {138, "Move"},
-              {139, "GetServices"}, {140, "GetServiceCapabilities"}, {141, "Renew"}, {142, "Unsubscribe"}};
+              {139, "GetServices"}, {140, "GetServiceCapabilities"}, {141, "Renew"}, {142, "Unsubscribe"}, {143, "Subscribe"}};
   for (const Row& r : rows) EXPECT_EQ(ops[r.number - 1].name, r.name);
   for (std::size_t i = 0; i < cgi::kOperationCount; ++i) EXPECT_NE(ops[i].handler, nullptr) << ops[i].name;
 }
