@@ -57,19 +57,6 @@ constexpr const char kMulticastStandardEnd[] =
     "<tt:IPv6Address>%s</tt:IPv6Address></tt:Address><tt:Port>%d</tt:Port><tt:TTL>%s</tt:TTL>"
     "<tt:AutoStart>%s</tt:AutoStart></tt:Multicast><tt:SessionTimeout>%s</tt:SessionTimeout></%-s>";
 
-constexpr const char kNeutralVideoEncoding[] = "JPEG";
-constexpr const char kNeutralAudioEncoding[] = "G711";
-constexpr const char kNeutralAddressType[] = "IPv4";
-constexpr const char kNeutralTtl[] = "0";
-constexpr const char kNeutralDuration[] = "PT0S";
-
-// The text of a field, or `neutral` when it is empty.
-template <std::size_t N>
-const char* ornone(char (&field)[N], const char* neutral) {
-  const char* text = fieldstr(field);
-  return *text != 0 ? text : neutral;
-}
-
 // The multicast group and the session timeout, which end both encoder
 // configurations, and the configuration's end tag.
 template <typename Rec>

@@ -33,8 +33,9 @@ constexpr const char kProfileEnd[] = "</trt:Profiles>";
 
 // What both forms' PTZ configuration of a profile share: its start up to
 // the default speed, and its limits with its end tag.
-#define PROFILE_PTZ_START                                                                     \
-  "<tt:PTZConfiguration token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"      \
+#define PROFILE_PTZ_START "<tt:PTZConfiguration token=\"%s\">" PROFILE_PTZ_FIELDS
+#define PROFILE_PTZ_FIELDS                                                                    \
+  "<tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"                                        \
   "<tt:NodeToken>%s</tt:NodeToken>"                                                           \
   "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"     \
   "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"             \
@@ -47,8 +48,7 @@ constexpr const char kProfileEnd[] = "</trt:Profiles>";
   "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"                               \
   "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>" \
   "<tt:ZoomLimits><tt:Range><tt:URI>%s</tt:URI>"                                                \
-  "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"    \
-  "</tt:PTZConfiguration>"
+  "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"
 
 // The PTZ configuration of a profile: "<tt:PanTilt  x=" with two blanks,
 // "Pant" in the first space's name, Min before Max (the record keeps Max
@@ -56,7 +56,7 @@ constexpr const char kProfileEnd[] = "</trt:Profiles>";
 constexpr const char kProfilePtz[] =
     PROFILE_PTZ_START
     "<tt:DefaultPTZSpeed><tt:PanTilt  x=\"%d\" y=\"%d\"></tt:PanTilt><tt:Zoom x=\"%d\"></tt:Zoom></tt:DefaultPTZSpeed>"
-    "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>" PROFILE_PTZ_LIMITS;
+    "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>" PROFILE_PTZ_LIMITS "</tt:PTZConfiguration>";
 
 // The standard form: a profile holds the configurations the daemon names
 // (an empty token is none, and is left out), the PTZ configuration too; the
@@ -70,9 +70,10 @@ constexpr const char kGetProfilesElement[] = "trt:GetProfilesResponse";
 constexpr const char kProfilesElement[] = "trt:Profiles";
 constexpr const char kProfileElement[] = "trt:Profile";
 constexpr const char kProfilePtzStandardStart[] =
-    PROFILE_PTZ_START "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%d\" y=\"%d\"/><tt:Zoom x=\"%d\"/></tt:DefaultPTZSpeed>";
+    "<%-s token=\"%s\">" PROFILE_PTZ_FIELDS
+    "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%d\" y=\"%d\"/><tt:Zoom x=\"%d\"/></tt:DefaultPTZSpeed>";
 constexpr const char kProfilePtzStandardTimeout[] = "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>";
-constexpr const char kProfilePtzStandardEnd[] = PROFILE_PTZ_LIMITS;
+constexpr const char kProfilePtzStandardEnd[] = PROFILE_PTZ_LIMITS "</%-s>";
 
 constexpr const char kGetProfileFaultDetail[] = "The media profile does not exist-ProfileToken.";
 constexpr const char kGetProfileNotFoundDetail[] = "The media profile does not exist-KV_GetProfile(%s).";
@@ -102,24 +103,6 @@ bool printprofile(soapxml::Writer& w, ONVIF_PROFILES_S& p, bool withptz) {
          w.put(kProfileEnd);
 }
 
-bool printptzstandard(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c) {
-  const int usecount = c.UseCount;
-  const int speedx = c.DefaultPTZSpeed.PanTilt.x, speedy = c.DefaultPTZSpeed.PanTilt.y,
-            zoomx = c.DefaultPTZSpeed.Zoom.x;
-  const int xmin = c.PanTiltLimits.XRange.Min, xmax = c.PanTiltLimits.XRange.Max;
-  const int ymin = c.PanTiltLimits.YRange.Min, ymax = c.PanTiltLimits.YRange.Max;
-  const int zmin = c.ZoomLimits.XRange.Min, zmax = c.ZoomLimits.XRange.Max;
-  const char* timeout = fieldstr(c.DefaultPTZTimeout);
-  return w.print<kProfilePtzStandardStart>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
-                  fieldstr(c.DefaultAbsolutePantTiltPositionSpace), fieldstr(c.DefaultAbsoluteZoomPositionSpace),
-                  fieldstr(c.DefaultRelativePanTiltTranslationSpace),
-                  fieldstr(c.DefaultRelativeZoomTranslationSpace), fieldstr(c.DefaultContinuousPanTiltVelocitySpace),
-                  fieldstr(c.DefaultContinuousZoomVelocitySpace), speedx, speedy, zoomx) &&
-         (*timeout == 0 || w.print<kProfilePtzStandardTimeout>(timeout)) &&
-         w.print<kProfilePtzStandardEnd>(fieldstr(c.PanTiltLimits.Range.URI), xmin, xmax, ymin, ymax,
-                  fieldstr(c.ZoomLimits.Range.URI), zmin, zmax);
-}
-
 // One profile in the standard form, in the element `element`.
 bool printprofilestandard(soapxml::Writer& w, ONVIF_PROFILES_S& p, const char* element) {
   return w.print<kProfileStandardStart>(element, fieldstr(p.token), fieldstr(p.Name)) &&
@@ -131,7 +114,7 @@ bool printprofilestandard(soapxml::Writer& w, ONVIF_PROFILES_S& p, const char* e
           printvecstandard(w, p.VideoEncoderConfiguration, "tt:VideoEncoderConfiguration")) &&
          (p.AudioEncoderConfiguration.token[0] == 0 ||
           printaecstandard(w, p.AudioEncoderConfiguration, "tt:AudioEncoderConfiguration")) &&
-         (p.PTZConfiguration.token[0] == 0 || printptzstandard(w, p.PTZConfiguration)) &&
+         (p.PTZConfiguration.token[0] == 0 || printptzstandard(w, p.PTZConfiguration, "tt:PTZConfiguration")) &&
          w.print<kProfileStandardEnd>(element);
 }
 
@@ -142,6 +125,24 @@ void finish(Request& r, const soapxml::Writer& w) {
 }
 
 }  // namespace
+
+bool printptzstandard(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c, const char* element) {
+  const int usecount = c.UseCount;
+  const int speedx = c.DefaultPTZSpeed.PanTilt.x, speedy = c.DefaultPTZSpeed.PanTilt.y,
+            zoomx = c.DefaultPTZSpeed.Zoom.x;
+  const int xmin = c.PanTiltLimits.XRange.Min, xmax = c.PanTiltLimits.XRange.Max;
+  const int ymin = c.PanTiltLimits.YRange.Min, ymax = c.PanTiltLimits.YRange.Max;
+  const int zmin = c.ZoomLimits.XRange.Min, zmax = c.ZoomLimits.XRange.Max;
+  const char* timeout = fieldstr(c.DefaultPTZTimeout);
+  return w.print<kProfilePtzStandardStart>(element, fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
+                  fieldstr(c.DefaultAbsolutePantTiltPositionSpace), fieldstr(c.DefaultAbsoluteZoomPositionSpace),
+                  fieldstr(c.DefaultRelativePanTiltTranslationSpace),
+                  fieldstr(c.DefaultRelativeZoomTranslationSpace), fieldstr(c.DefaultContinuousPanTiltVelocitySpace),
+                  fieldstr(c.DefaultContinuousZoomVelocitySpace), speedx, speedy, zoomx) &&
+         (*timeout == 0 || w.print<kProfilePtzStandardTimeout>(timeout)) &&
+         w.print<kProfilePtzStandardEnd>(fieldstr(c.PanTiltLimits.Range.URI), xmin, xmax, ymin, ymax,
+                  fieldstr(c.ZoomLimits.Range.URI), zmin, zmax, element);
+}
 
 void renderprofile(Request& r, ONVIF_PROFILES_S& profile, const char* opening, const char* closing,
                    const char* response) {
