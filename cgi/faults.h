@@ -54,6 +54,8 @@ inline constexpr const char kPresetExist[] = "ter:PresetExist";
 inline constexpr const char kTooManyScopes[] = "ter:TooManyScopes";
 inline constexpr const char kServiceNotSupported[] = "ter:ServiceNotSupported";
 inline constexpr const char kNoSuchService[] = "ter:NoSuchService";
+inline constexpr const char kMaxNVTProfiles[] = "ter:MaxNVTProfiles";
+inline constexpr const char kInvalidStreamSetup[] = "ter:InvalidStreamSetup";
 }  // namespace subsubcode
 
 // A fault tuple: code, subcode, sub-subcode (nullptr: the two-level form),

@@ -15,7 +15,7 @@ struct Operation {
   Handler handler;
 };
 
-inline constexpr std::size_t kOperationCount = 142;
+inline constexpr std::size_t kOperationCount = 151;
 
 // The table, kOperationCount entries in table order.
 const Operation* operations();

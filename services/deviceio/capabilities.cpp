@@ -1,0 +1,43 @@
+// GetServiceCapabilities: the relay outputs as the capability record counts
+// them, and as many video and audio sources as the daemon names (it names
+// the first of each only).
+#include "ipc/kv.h"
+#include "records/device.h"
+#include "records/media.h"
+#include "services/deviceio/deviceio.h"
+#include "services/deviceio/documents.h"
+#include "soapxml/writer.h"
+
+namespace deviceio {
+
+namespace {
+
+constexpr const char kCapabilities[] =
+    "<tmd:Capabilities VideoSources=\"%d\" VideoOutputs=\"0\" AudioSources=\"%d\" AudioOutputs=\"0\""
+    " RelayOutputs=\"%d\" SerialPorts=\"0\" DigitalInputs=\"0\" DigitalInputOptions=\"false\"/>";
+
+constexpr const char kGetServiceCapabilitiesResponse[] =
+    DEVICEIO_DOCUMENT("<tmd:GetServiceCapabilitiesResponse>%-s</tmd:GetServiceCapabilitiesResponse>");
+
+}  // namespace
+
+bool printcapabilities(soapxml::Writer& w, const ONVIF_CAPABILITIES_S& c) {
+  ONVIF_VIDEO_SOURCE_S video{};
+  KV_GetVideoSources(&video);
+  ONVIF_AUDIO_SOURCE_S audio{};
+  KV_GetAudioSources(&audio);
+  const int relays = c.IO.RelayOutputs;
+  return w.print<kCapabilities>(video.token[0] != 0 ? 1 : 0, audio.token[0] != 0 ? 1 : 0, relays);
+}
+
+cgi::Outcome GetServiceCapabilities(cgi::Request& r) {
+  ONVIF_CAPABILITIES_S c{};
+  KV_GetCapabilities(&c);
+  r.fragment[0] = 0;
+  soapxml::Writer fragment(r.fragment);
+  printcapabilities(fragment, c);
+  soapxml::formatinto(r.response, sizeof r.response, kGetServiceCapabilitiesResponse, r.fragment);
+  return cgi::Outcome::respond;
+}
+
+}  // namespace deviceio
