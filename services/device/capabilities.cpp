@@ -9,6 +9,7 @@
 #include "services/device/device.h"
 #include "services/device/settings.h"
 #include "services/device/standard.h"
+#include "services/deviceio/deviceio.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -130,6 +131,10 @@ constexpr const char kGetCapabilitiesStandard[] =
     "</tt:StreamingCapabilities>"
     "</tt:Media>"
     "<tt:PTZ>" TT_XADDR "</tt:PTZ>"
+    "<tt:Extension><tt:DeviceIO>" TT_XADDR
+    "<tt:VideoSources>%d</tt:VideoSources><tt:VideoOutputs>0</tt:VideoOutputs>"
+    "<tt:AudioSources>%d</tt:AudioSources><tt:AudioOutputs>0</tt:AudioOutputs>"
+    "<tt:RelayOutputs>%d</tt:RelayOutputs></tt:DeviceIO></tt:Extension>"
     "</tds:Capabilities></tds:GetCapabilitiesResponse>" SOAP_END CRLF;
 
 #undef TT_XADDR
@@ -164,6 +169,7 @@ Outcome GetCapabilities(Request& r) {
   KV_GetCapabilities(&c);
   using soapxml::fieldstr;
   if (cgi::standard(r)) {
+    const deviceio::Counts io = deviceio::counts(c);
     soapxml::formatinto(
         r.response, sizeof r.response, kGetCapabilitiesStandard, fieldstr(c.Analytics.XAddr),
         xsbool(c.Analytics.RuleSupport), xsbool(c.Analytics.AnalyticsModuleSupport), fieldstr(c.Device.XAddr),
@@ -178,7 +184,7 @@ Outcome GetCapabilities(Request& r) {
         fieldstr(c.Events.XAddr), xsbool(c.Events.WSSubscriptionPolicySupport), xsbool(c.Events.WSPullPointSupport),
         xsbool(c.Events.WSPausableSubscriptionManagerInterfaceSupport), fieldstr(c.Imaging.XAddr),
         fieldstr(c.Media.XAddr), xsbool(c.Media.RTPMulticast), xsbool(c.Media.RTP_TCP), xsbool(c.Media.RTP_RTSP_TCP),
-        fieldstr(c.Device.XAddr));
+        fieldstr(c.Device.XAddr), fieldstr(c.Device.XAddr), io.videosources, io.audiosources, io.relayoutputs);
     return Outcome::respond;
   }
   soapxml::formatinto(

@@ -21,13 +21,17 @@ constexpr const char kGetServiceCapabilitiesResponse[] =
 
 }  // namespace
 
-bool printcapabilities(soapxml::Writer& w, const ONVIF_CAPABILITIES_S& c) {
+Counts counts(const ONVIF_CAPABILITIES_S& c) {
   ONVIF_VIDEO_SOURCE_S video{};
   KV_GetVideoSources(&video);
   ONVIF_AUDIO_SOURCE_S audio{};
   KV_GetAudioSources(&audio);
-  const int relays = c.IO.RelayOutputs;
-  return w.print<kCapabilities>(video.token[0] != 0 ? 1 : 0, audio.token[0] != 0 ? 1 : 0, relays);
+  return Counts{video.token[0] != 0 ? 1 : 0, audio.token[0] != 0 ? 1 : 0, static_cast<int>(c.IO.RelayOutputs)};
+}
+
+bool printcapabilities(soapxml::Writer& w, const ONVIF_CAPABILITIES_S& c) {
+  const Counts n = counts(c);
+  return w.print<kCapabilities>(n.videosources, n.audiosources, n.relayoutputs);
 }
 
 cgi::Outcome GetServiceCapabilities(cgi::Request& r) {

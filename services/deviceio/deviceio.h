@@ -21,9 +21,18 @@ cgi::Outcome GetAudioOutputs(cgi::Request& r);
 cgi::Outcome GetDigitalInputs(cgi::Request& r);
 cgi::Outcome GetSerialPorts(cgi::Request& r);
 
+// What the device has of each kind of I/O: the relay outputs of the
+// capability record, and as many video and audio sources as the daemon
+// names (it names the first of each only; one exchange each).
+struct Counts {
+  int videosources;
+  int audiosources;
+  int relayoutputs;
+};
+Counts counts(const ONVIF_CAPABILITIES_S& c);
+
 // The capabilities element (tmd:Capabilities) of GetServiceCapabilities and
-// of GetServices: the relay outputs of the capability record, and the video
-// and audio sources the daemon names.
+// of GetServices, with the counts above.
 bool printcapabilities(soapxml::Writer& w, const ONVIF_CAPABILITIES_S& c);
 
 }  // namespace deviceio
