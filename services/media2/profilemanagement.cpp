@@ -1,9 +1,9 @@
 // Creating and deleting profiles, and adding configurations to a profile or
 // removing them, through the daemon's add and remove call of each kind.
 //
-// The daemon's add and remove calls answer nothing, so the profile is read
-// back after them: a configuration that is not in its slot then was not
-// taken (the daemon knows no configuration of that token).
+// A configuration is looked up before it is added; the daemon's add and
+// remove calls answer nothing, so the profile is read back after them: a
+// configuration that is not in its slot then was not taken.
 #include <cstring>
 
 #include "cgi/faults.h"
@@ -133,6 +133,39 @@ void remove(std::string_view profile, unsigned kind) {
   }
 }
 
+// Whether the daemon has the configuration `token` of one kind: its lookup
+// with the token and index 0 gives that configuration or none.  PTZ
+// configurations are listed by another protocol; the read-back judges them.
+bool exists(unsigned kind, std::string_view token) {
+  switch (kind) {
+    case kVideoSource: {
+      ONVIF_VIDEO_SOURCE_CONFIGURATION_S rec{};
+      soapxml::copyfield(rec.token, token);
+      KV_GetVideoSourceConfiguration(&rec);
+      return rec.SourceToken[0] != 0;
+    }
+    case kAudioSource: {
+      ONVIF_AUDIO_SOURCE_CONFIGURATION_S rec{};
+      soapxml::copyfield(rec.token, token);
+      KV_GetAudioSourceConfiguration(&rec);
+      return rec.SourceToken[0] != 0;
+    }
+    case kVideoEncoder: {
+      ONVIF_VIDEO_ENCODER_CONFIGURATION_S rec{};
+      soapxml::copyfield(rec.token, token);
+      KV_GetVideoEncoderConfigurations(&rec);
+      return rec.token[0] != 0;
+    }
+    case kAudioEncoder: {
+      ONVIF_AUDIO_ENCODER_CONFIGURATION_S rec{};
+      soapxml::copyfield(rec.token, token);
+      KV_GetAudioEncoderConfiguration(&rec);
+      return rec.token[0] != 0;
+    }
+  }
+  return true;
+}
+
 bool onekind(unsigned kind) { return kind != 0 && (kind & (kind - 1)) == 0 && (kind & kAllKinds) == kind; }
 
 // Adds the request's configurations to the profile, then reads it back:
@@ -146,7 +179,7 @@ Outcome addconfigurations(Request& r, std::string_view profile) {
   while (nextconfiguration(r, &at, &ref)) {
     if (ref.refused) return cgi::failinvalidtext(r);
     if (ref.kind == 0) return cgi::failnotsupported(r);
-    if (!onekind(ref.kind) || ref.token[0] == 0) return failnoconfiguration(r);
+    if (!onekind(ref.kind) || ref.token[0] == 0 || !exists(ref.kind, ref.token)) return failnoconfiguration(r);
     add(profile, ref.kind, ref.token);
     ++added;
   }

@@ -132,7 +132,10 @@ def equal(what, seen, want):
         raise AssertionError(f'{what}: read {seen!r}, the state holds {want!r}')
 
 
-def main():
+def main(drive=None, prepare=None):
+    """drive(run, schemadir, port, served, statefile) makes the calls (by
+    default clients below); prepare(configd, statefile), when given, writes
+    the state file configd starts from."""
     ap = argparse.ArgumentParser()
     ap.add_argument('--cgi', required=True)
     ap.add_argument('--configd', required=True)
@@ -184,6 +187,8 @@ def main():
         statefile = os.path.join(scratch, 'state.json')
         log = open(os.path.join(scratch, 'processes.log'), 'w')
         procs = []
+        if prepare is not None:
+            prepare(args.configd, statefile)
         try:
             procs.append(subprocess.Popen([args.configd, '--listen', '127.0.0.1:7654', '--state', statefile,
                                            '--advertise', f'127.0.0.1:{port}', '--quiet'], stdout=log, stderr=log))
@@ -198,7 +203,7 @@ def main():
             served = f'http://127.0.0.1:{port}/onvif/device_service'
             print(f'zeep: stack up: {served}, configd 127.0.0.1:7654, form standard')
             run = Run()
-            clients(run, args.schema, port, served, statefile)
+            (drive or clients)(run, args.schema, port, served, statefile)
             if run.failed:
                 print('zeep: failed: ' + ' '.join(run.failed))
                 errors = os.path.join(scratch, 'error.log')
