@@ -83,6 +83,11 @@ bool printascstandard(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c,
                   element);
 }
 
+bool describable(ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) {
+  const std::string_view encoding = soapxml::fieldtext(c.Encoding);
+  return encoding.empty() || encoding == "JPEG" || encoding == "MPEG4" || encoding == "H264";
+}
+
 bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, const char* element) {
   const int usecount = c.UseCount;
   const int width = c.Resolution.Width, height = c.Resolution.Height, quality = c.Quality;
@@ -92,7 +97,8 @@ bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c
   const char* mpeg4 = fieldstr(c.MPEG4.Mpeg4Profile);
   const char* h264 = fieldstr(c.H264.H264Profile);
   return w.print<kVecStandardStart>(element, fieldstr(c.token), fieldstr(c.Name), usecount,
-                  ornone(c.Encoding, kNeutralVideoEncoding), width, height, quality, framerate, interval,
+                  describable(c) ? ornone(c.Encoding, kNeutralVideoEncoding) : kNeutralVideoEncoding, width,
+                  height, quality, framerate, interval,
                   bitrate) &&
          (*mpeg4 == 0 || w.print<kMpeg4Standard>(mpeg4gov, mpeg4)) &&
          (*h264 == 0 || w.print<kH264Standard>(h264gov, h264)) && multicastend(w, c, element);

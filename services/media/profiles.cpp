@@ -110,7 +110,7 @@ bool printprofilestandard(soapxml::Writer& w, ONVIF_PROFILES_S& p, const char* e
           printvscstandard(w, p.VideoSourceConfiguration, "tt:VideoSourceConfiguration")) &&
          (p.AudioSourceConfiguration.token[0] == 0 ||
           printascstandard(w, p.AudioSourceConfiguration, "tt:AudioSourceConfiguration")) &&
-         (p.VideoEncoderConfiguration.token[0] == 0 ||
+         (p.VideoEncoderConfiguration.token[0] == 0 || !describable(p.VideoEncoderConfiguration) ||
           printvecstandard(w, p.VideoEncoderConfiguration, "tt:VideoEncoderConfiguration")) &&
          (p.AudioEncoderConfiguration.token[0] == 0 ||
           printaecstandard(w, p.AudioEncoderConfiguration, "tt:AudioEncoderConfiguration")) &&
