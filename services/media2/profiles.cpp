@@ -9,6 +9,7 @@
 #include "services/media/mediadocs.h"
 #include "services/media2/media2.h"
 #include "services/media2/media2docs.h"
+#include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
 namespace media2 {
@@ -19,8 +20,8 @@ using cgi::Outcome;
 using cgi::Request;
 using soapxml::fieldstr;
 
-constexpr const char kGetProfilesResponse[] =
-    MEDIA2_DOCUMENT("<tr2:GetProfilesResponse>%-s</tr2:GetProfilesResponse>");
+constexpr const char kGetProfilesStart[] = ENVELOPE_TR2_TT SOAP_BODY_START "<tr2:GetProfilesResponse>";
+constexpr const char kGetProfilesEnd[] = "</tr2:GetProfilesResponse>" SOAP_END CRLF;
 constexpr const char kProfileStart[] = "<tr2:Profiles token=\"%s\" fixed=\"false\"><tr2:Name>%s</tr2:Name>";
 constexpr const char kProfileEnd[] = "</tr2:Profiles>";
 constexpr const char kConfigurationsStart[] = "<tr2:Configurations>";
@@ -57,37 +58,42 @@ bool printprofile(soapxml::Writer& w, ONVIF_PROFILES_S& p, unsigned kinds) {
   return w.put(kProfileEnd);
 }
 
-// Appends one profile to the list in the work buffer; false when it does
-// not fit whole (the list then ends before it).
-bool appendprofile(Request& r, soapxml::Writer& list, ONVIF_PROFILES_S& p, unsigned kinds) {
-  r.fragment[0] = 0;
-  soapxml::Writer entry(r.fragment);
-  return printprofile(entry, p, kinds) && list.put(entry.data());
+// Appends one profile to the document; when it does not fit whole, the
+// document ends before it.
+bool appendprofile(Request& r, soapxml::Writer& w, ONVIF_PROFILES_S& p, unsigned kinds) {
+  const std::size_t at = w.length();
+  if (printprofile(w, p, kinds)) return true;
+  r.response[at] = 0;
+  return false;
 }
 
 }  // namespace
 
 Outcome GetProfiles(Request& r) {
   const unsigned kinds = requestedkinds(r);
-  static_assert(sizeof kGetProfilesResponse > 3 && sizeof kGetProfilesResponse - 3 < cgi::kResponseSize);
-  r.work[0] = 0;
-  soapxml::Writer list(r.work, cgi::kResponseSize - (sizeof kGetProfilesResponse - 3));
-  ONVIF_PROFILES_S p{};
-  if (cgi::readvalue(r, "Token") > 0) {
-    p.index = 3;
-    cgi::storetext(r, p.token);
-    if (KV_GetProfile(&p) != 0) return failnoprofile(r);
-    appendprofile(r, list, p, kinds);
-  } else {
-    // The daemon's profiles by index, until one comes back without token
-    // and name.
-    for (int index = 0; index < cgi::kMaxListEntries; ++index) {
-      std::memset(&p, 0, sizeof p);
-      p.index = index;
-      if (KV_GetProfiles(&p) != 0 || !appendprofile(r, list, p, kinds)) break;
+  r.response[0] = 0;
+  {
+    // The profiles leave room for the document's end.
+    soapxml::Writer w(r.response, sizeof r.response - sizeof kGetProfilesEnd);
+    w.put(kGetProfilesStart);
+    ONVIF_PROFILES_S p{};
+    if (cgi::readvalue(r, "Token") > 0) {
+      p.index = 3;
+      cgi::storetext(r, p.token);
+      if (KV_GetProfile(&p) != 0) return failnoprofile(r);
+      appendprofile(r, w, p, kinds);
+    } else {
+      // The daemon's profiles by index, until one comes back without token
+      // and name.
+      for (int index = 0; index < cgi::kMaxListEntries; ++index) {
+        std::memset(&p, 0, sizeof p);
+        p.index = index;
+        if (KV_GetProfiles(&p) != 0 || !appendprofile(r, w, p, kinds)) break;
+      }
     }
   }
-  soapxml::formatinto(r.response, sizeof r.response, kGetProfilesResponse, r.work);
+  soapxml::Writer end(r.response);
+  end.put(kGetProfilesEnd);
   return Outcome::respond;
 }
 
