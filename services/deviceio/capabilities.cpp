@@ -17,7 +17,7 @@ constexpr const char kCapabilities[] =
     " RelayOutputs=\"%d\" SerialPorts=\"0\" DigitalInputs=\"0\" DigitalInputOptions=\"false\"/>";
 
 constexpr const char kGetServiceCapabilitiesResponse[] =
-    DEVICEIO_DOCUMENT("<tmd:GetServiceCapabilitiesResponse>%-s</tmd:GetServiceCapabilitiesResponse>");
+    DEVICEIO_BODY("<tmd:GetServiceCapabilitiesResponse>%-s</tmd:GetServiceCapabilitiesResponse>");
 
 }  // namespace
 
@@ -40,7 +40,7 @@ cgi::Outcome GetServiceCapabilities(cgi::Request& r) {
   r.fragment[0] = 0;
   soapxml::Writer fragment(r.fragment);
   printcapabilities(fragment, c);
-  soapxml::formatinto(r.response, sizeof r.response, kGetServiceCapabilitiesResponse, r.fragment);
+  soapxml::formatdocument(r.response, sizeof r.response, kDeviceIOHead, kGetServiceCapabilitiesResponse, r.fragment);
   return cgi::Outcome::respond;
 }
 

@@ -21,10 +21,10 @@ using cgi::Outcome;
 using cgi::Request;
 
 constexpr const char kGetRelayOutputOptionsResponse[] =
-    DEVICEIO_DOCUMENT("<tmd:GetRelayOutputOptionsResponse>%-s</tmd:GetRelayOutputOptionsResponse>");
+    DEVICEIO_BODY("<tmd:GetRelayOutputOptionsResponse>%-s</tmd:GetRelayOutputOptionsResponse>");
 constexpr const char kRelayOutputOptions[] =
     "<tmd:RelayOutputOptions token=\"%s\"><tmd:Mode>%s</tmd:Mode></tmd:RelayOutputOptions>";
-constexpr const char kSetRelayOutputSettingsResponse[] = DEVICEIO_EMPTY("tmd:SetRelayOutputSettingsResponse");
+constexpr const char kSetRelayOutputSettingsResponse[] = "tmd:SetRelayOutputSettingsResponse";
 
 constexpr const char kNoRelayReason[] = "The relay output does not exist.";
 constexpr const char kRelayToken[] = "ter:RelayToken";
@@ -45,7 +45,7 @@ Outcome GetRelayOutputOptions(Request& r) {
   r.fragment[0] = 0;
   soapxml::Writer options(r.fragment);
   if (listed) options.print<kRelayOutputOptions>(device::kRelayToken, device::kRelayMode);
-  soapxml::formatinto(r.response, sizeof r.response, kGetRelayOutputOptionsResponse, r.fragment);
+  soapxml::formatdocument(r.response, sizeof r.response, kDeviceIOHead, kGetRelayOutputOptionsResponse, r.fragment);
   return Outcome::respond;
 }
 
@@ -53,7 +53,7 @@ Outcome SetRelayOutputSettings(Request& r) {
   if (cgi::readattribute(r, nullptr, "RelayOutput", "token") < 1 ||
       std::strcmp(r.valuebuf, device::kRelayToken) != 0 || !hasrelay())
     return cgi::fault3(r, cgi::subcode::kInvalidArgVal, kRelayToken, kNoRelayReason, kNoRelayReason);
-  soapxml::copyfield(r.response, kSetRelayOutputSettingsResponse);
+  respondempty(r, kSetRelayOutputSettingsResponse);
   return Outcome::respond;
 }
 

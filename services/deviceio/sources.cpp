@@ -15,14 +15,14 @@ using cgi::Request;
 using soapxml::fieldstr;
 
 constexpr const char kGetVideoSourcesResponse[] =
-    DEVICEIO_DOCUMENT("<tmd:GetVideoSourcesResponse>%-s</tmd:GetVideoSourcesResponse>");
+    DEVICEIO_BODY("<tmd:GetVideoSourcesResponse>%-s</tmd:GetVideoSourcesResponse>");
 constexpr const char kGetAudioSourcesResponse[] =
-    DEVICEIO_DOCUMENT("<tmd:GetAudioSourcesResponse>%-s</tmd:GetAudioSourcesResponse>");
+    DEVICEIO_BODY("<tmd:GetAudioSourcesResponse>%-s</tmd:GetAudioSourcesResponse>");
 constexpr const char kToken[] = "<tmd:Token>%s</tmd:Token>";
-constexpr const char kGetVideoOutputsResponse[] = DEVICEIO_EMPTY("tmd:GetVideoOutputsResponse");
-constexpr const char kGetAudioOutputsResponse[] = DEVICEIO_EMPTY("tmd:GetAudioOutputsResponse");
-constexpr const char kGetDigitalInputsResponse[] = DEVICEIO_EMPTY("tmd:GetDigitalInputsResponse");
-constexpr const char kGetSerialPortsResponse[] = DEVICEIO_EMPTY("tmd:GetSerialPortsResponse");
+constexpr const char kGetVideoOutputsResponse[] = "tmd:GetVideoOutputsResponse";
+constexpr const char kGetAudioOutputsResponse[] = "tmd:GetAudioOutputsResponse";
+constexpr const char kGetDigitalInputsResponse[] = "tmd:GetDigitalInputsResponse";
+constexpr const char kGetSerialPortsResponse[] = "tmd:GetSerialPortsResponse";
 
 // The document `tmpl` with the token, or with no token when it is empty.
 template <std::size_t N, std::size_t M>
@@ -30,7 +30,7 @@ Outcome respondwithtoken(Request& r, const char (&tmpl)[N], char (&token)[M]) {
   r.fragment[0] = 0;
   soapxml::Writer list(r.fragment);
   if (token[0] != 0) list.print<kToken>(fieldstr(token));
-  soapxml::formatinto(r.response, sizeof r.response, tmpl, r.fragment);
+  soapxml::formatdocument(r.response, sizeof r.response, kDeviceIOHead, tmpl, r.fragment);
   return Outcome::respond;
 }
 
@@ -49,22 +49,22 @@ Outcome GetAudioSources(Request& r) {
 }
 
 Outcome GetVideoOutputs(Request& r) {
-  soapxml::copyfield(r.response, kGetVideoOutputsResponse);
+  respondempty(r, kGetVideoOutputsResponse);
   return Outcome::respond;
 }
 
 Outcome GetAudioOutputs(Request& r) {
-  soapxml::copyfield(r.response, kGetAudioOutputsResponse);
+  respondempty(r, kGetAudioOutputsResponse);
   return Outcome::respond;
 }
 
 Outcome GetDigitalInputs(Request& r) {
-  soapxml::copyfield(r.response, kGetDigitalInputsResponse);
+  respondempty(r, kGetDigitalInputsResponse);
   return Outcome::respond;
 }
 
 Outcome GetSerialPorts(Request& r) {
-  soapxml::copyfield(r.response, kGetSerialPortsResponse);
+  respondempty(r, kGetSerialPortsResponse);
   return Outcome::respond;
 }
 

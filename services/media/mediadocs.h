@@ -152,12 +152,15 @@ void renderprofile(cgi::Request& r, ONVIF_PROFILES_S& profile, const char* openi
 // whole entry for which the document still fits, and after
 // cgi::kMaxListEntries entries.  A `token` goes out with every index: a
 // configuration's token asks for that one, a profile's for those that fit it.
+// A `head` is the shared envelope start that `tmpl` (then the body only)
+// follows in the document.
 template <typename Rec, std::size_t N, typename Fetch, typename Print>
-void respondwithlist(cgi::Request& r, const char (&tmpl)[N], Fetch fetch, Print print, std::string_view token = {}) {
-  // The document is the template less its "%s" plus the list.
+void respondwithlist(cgi::Request& r, const char (&tmpl)[N], Fetch fetch, Print print, std::string_view token = {},
+                     std::string_view head = {}) {
+  // The document is the head and the template less its "%s" plus the list.
   static_assert(N > 3 && N - 3 < cgi::kResponseSize);
   r.work[0] = 0;
-  soapxml::Writer list(r.work, cgi::kResponseSize - (N - 3));
+  soapxml::Writer list(r.work, cgi::kResponseSize - (N - 3) - head.size());
   for (int index = 0; index < cgi::kMaxListEntries; ++index) {
     Rec rec{};
     soapxml::copyfield(rec.token, token);
@@ -168,7 +171,10 @@ void respondwithlist(cgi::Request& r, const char (&tmpl)[N], Fetch fetch, Print 
     soapxml::Writer entry(r.fragment);
     if (!print(entry, rec) || !list.put(entry.data())) break;
   }
-  soapxml::formatinto(r.response, sizeof r.response, tmpl, r.work);
+  if (head.empty())
+    soapxml::formatinto(r.response, sizeof r.response, tmpl, r.work);
+  else
+    soapxml::formatdocument(r.response, sizeof r.response, head.data(), tmpl, r.work);
 }
 
 }  // namespace media

@@ -20,17 +20,17 @@ using cgi::Request;
 using soapxml::fieldstr;
 
 constexpr const char kGetAudioSourceConfigurationsResponse[] =
-    MEDIA2_DOCUMENT("<tr2:GetAudioSourceConfigurationsResponse>%-s</tr2:GetAudioSourceConfigurationsResponse>");
+    MEDIA2_BODY("<tr2:GetAudioSourceConfigurationsResponse>%-s</tr2:GetAudioSourceConfigurationsResponse>");
 constexpr const char kGetAudioEncoderConfigurationsResponse[] =
-    MEDIA2_DOCUMENT("<tr2:GetAudioEncoderConfigurationsResponse>%-s</tr2:GetAudioEncoderConfigurationsResponse>");
-constexpr const char kSetAudioSourceConfigurationResponse[] = MEDIA2_EMPTY("tr2:SetAudioSourceConfigurationResponse");
+    MEDIA2_BODY("<tr2:GetAudioEncoderConfigurationsResponse>%-s</tr2:GetAudioEncoderConfigurationsResponse>");
+constexpr const char kSetAudioSourceConfigurationResponse[] = "tr2:SetAudioSourceConfigurationResponse";
 constexpr const char kSetAudioEncoderConfigurationResponse[] =
-    MEDIA2_EMPTY("tr2:SetAudioEncoderConfigurationResponse");
-constexpr const char kGetAudioSourceConfigurationOptionsResponse[] = MEDIA2_DOCUMENT(
+    "tr2:SetAudioEncoderConfigurationResponse";
+constexpr const char kGetAudioSourceConfigurationOptionsResponse[] = MEDIA2_BODY(
     "<tr2:GetAudioSourceConfigurationOptionsResponse><tr2:Options>"
     "<tt:InputTokensAvailable>%s</tt:InputTokensAvailable></tr2:Options>"
     "</tr2:GetAudioSourceConfigurationOptionsResponse>");
-constexpr const char kGetAudioEncoderConfigurationOptionsResponse[] = MEDIA2_DOCUMENT(
+constexpr const char kGetAudioEncoderConfigurationOptionsResponse[] = MEDIA2_BODY(
     "<tr2:GetAudioEncoderConfigurationOptionsResponse><tr2:Options><tt:Encoding>%s</tt:Encoding>"
     "<tt:BitrateList><tt:Items>%d</tt:Items></tt:BitrateList>"
     "<tt:SampleRateList><tt:Items>%d</tt:Items></tt:SampleRateList></tr2:Options>"
@@ -48,7 +48,7 @@ bool printaecentry(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c) {
 Outcome GetAudioSourceConfigurations(Request& r) {
   media::respondwithlist<ONVIF_AUDIO_SOURCE_CONFIGURATION_S>(r, kGetAudioSourceConfigurationsResponse,
                                                              KV_GetAudioSourceConfiguration, printascentry,
-                                                             filtertoken(r));
+                                                             filtertoken(r), kMedia2Head);
   return Outcome::respond;
 }
 
@@ -61,7 +61,7 @@ Outcome SetAudioSourceConfiguration(Request& r) {
   media::readtext(r, "SourceToken", c.SourceToken);
   c.UseCount = 0;
   KV_SetAudioSourceConfiguration(&c);
-  soapxml::copyfield(r.response, kSetAudioSourceConfigurationResponse);
+  respondempty(r, kSetAudioSourceConfigurationResponse);
   return Outcome::respond;
 }
 
@@ -70,7 +70,7 @@ Outcome GetAudioSourceConfigurationOptions(Request& r) {
   media::readtext(r, "ConfigurationToken", o.ConfigurationToken);
   media::readtext(r, "ProfileToken", o.ProfileToken);
   KV_GetAudioSourceConfigurationOptions(&o);
-  soapxml::formatinto(r.response, sizeof r.response, kGetAudioSourceConfigurationOptionsResponse,
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetAudioSourceConfigurationOptionsResponse,
                       fieldstr(o.InputTokensAvailable));
   return Outcome::respond;
 }
@@ -78,7 +78,7 @@ Outcome GetAudioSourceConfigurationOptions(Request& r) {
 Outcome GetAudioEncoderConfigurations(Request& r) {
   media::respondwithlist<ONVIF_AUDIO_ENCODER_CONFIGURATION_S>(r, kGetAudioEncoderConfigurationsResponse,
                                                               KV_GetAudioEncoderConfiguration, printaecentry,
-                                                              filtertoken(r));
+                                                              filtertoken(r), kMedia2Head);
   return Outcome::respond;
 }
 
@@ -101,7 +101,7 @@ Outcome SetAudioEncoderConfiguration(Request& r) {
   readflag(r, "AutoStart", c.Multicast.AutoStart, "/Multicast/");
   c.UseCount = 0;
   KV_SetAudioEncoderConfiguration(&c);
-  soapxml::copyfield(r.response, kSetAudioEncoderConfigurationResponse);
+  respondempty(r, kSetAudioEncoderConfigurationResponse);
   return Outcome::respond;
 }
 
@@ -111,7 +111,7 @@ Outcome GetAudioEncoderConfigurationOptions(Request& r) {
   media::readtext(r, "ProfileToken", o.ProfileToken);
   KV_GetAudioEncoderConfigurationOptions(&o);
   const int bitrate = o.BitrateList, samplerate = o.SampleRateList;
-  soapxml::formatinto(r.response, sizeof r.response, kGetAudioEncoderConfigurationOptionsResponse,
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetAudioEncoderConfigurationOptionsResponse,
                       audioencoding(fieldstr(o.Encoding)), bitrate, samplerate);
   return Outcome::respond;
 }

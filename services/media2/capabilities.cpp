@@ -24,7 +24,7 @@ constexpr const char kCapabilities[] =
     " NonAggregateControl=\"false\" AutoStartMulticast=\"false\"/></tr2:Capabilities>";
 
 constexpr const char kGetServiceCapabilitiesResponse[] =
-    MEDIA2_DOCUMENT("<tr2:GetServiceCapabilitiesResponse>%-s</tr2:GetServiceCapabilitiesResponse>");
+    MEDIA2_BODY("<tr2:GetServiceCapabilitiesResponse>%-s</tr2:GetServiceCapabilitiesResponse>");
 
 }  // namespace
 
@@ -41,7 +41,7 @@ cgi::Outcome GetServiceCapabilities(cgi::Request& r) {
   r.fragment[0] = 0;
   soapxml::Writer fragment(r.fragment);
   printcapabilities(fragment, c);
-  soapxml::formatinto(r.response, sizeof r.response, kGetServiceCapabilitiesResponse, r.fragment);
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetServiceCapabilitiesResponse, r.fragment);
   return cgi::Outcome::respond;
 }
 

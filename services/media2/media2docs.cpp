@@ -60,6 +60,10 @@ constexpr const char kInvalidStreamSetupReason[] = "The requested streaming prot
 
 }  // namespace
 
+void respondempty(cgi::Request& r, const char* element) {
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, MEDIA2_BODY("<%s/>"), element);
+}
+
 unsigned kindof(std::string_view type) {
   for (const KindName& k : kKinds)
     if (k.name == type) return k.kinds;

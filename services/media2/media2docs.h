@@ -18,10 +18,13 @@
 
 namespace media2 {
 
-// A whole document around its response element, and one whose response
-// element is empty.
-#define MEDIA2_DOCUMENT(content) ENVELOPE_TR2_TT SOAP_BODY_START content SOAP_END CRLF
-#define MEDIA2_EMPTY(element) MEDIA2_DOCUMENT("<" element "/>")
+// Every document's envelope start, written once; a template is the body
+// after it (MEDIA2_BODY), formatted with soapxml::formatdocument.
+inline constexpr const char kMedia2Head[] = ENVELOPE_TR2_TT SOAP_BODY_START;
+#define MEDIA2_BODY(content) content SOAP_END CRLF
+
+// The document whose response element `element` is empty.
+void respondempty(cgi::Request& r, const char* element);
 
 // ---- configuration kinds -------------------------------------------------------
 

@@ -23,10 +23,10 @@ using cgi::Request;
 using soapxml::fieldstr;
 
 constexpr const char kCreateProfileResponse[] =
-    MEDIA2_DOCUMENT("<tr2:CreateProfileResponse><tr2:Token>%s</tr2:Token></tr2:CreateProfileResponse>");
-constexpr const char kDeleteProfileResponse[] = MEDIA2_EMPTY("tr2:DeleteProfileResponse");
-constexpr const char kAddConfigurationResponse[] = MEDIA2_EMPTY("tr2:AddConfigurationResponse");
-constexpr const char kRemoveConfigurationResponse[] = MEDIA2_EMPTY("tr2:RemoveConfigurationResponse");
+    MEDIA2_BODY("<tr2:CreateProfileResponse><tr2:Token>%s</tr2:Token></tr2:CreateProfileResponse>");
+constexpr const char kDeleteProfileResponse[] = "tr2:DeleteProfileResponse";
+constexpr const char kAddConfigurationResponse[] = "tr2:AddConfigurationResponse";
+constexpr const char kRemoveConfigurationResponse[] = "tr2:RemoveConfigurationResponse";
 
 // A fresh profile token: "Profile_" and the first number from the count of
 // profiles up that no profile of the daemon has.
@@ -224,7 +224,7 @@ Outcome CreateProfile(Request& r) {
   soapxml::copyfield(token, soapxml::fieldtext(p.token));
   const Outcome added = addconfigurations(r, token);
   if (added != Outcome::respond) return added;
-  soapxml::formatinto(r.response, sizeof r.response, kCreateProfileResponse, static_cast<const char*>(token));
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kCreateProfileResponse, static_cast<const char*>(token));
   return Outcome::respond;
 }
 
@@ -234,7 +234,7 @@ Outcome DeleteProfile(Request& r) {
   cgi::storetext(r, rec.ProfileToken);
   if (r.refusedtext != 0) return cgi::failinvalidtext(r);
   if (KV_DeleteProfile(&rec) != 0) return failnoprofile(r);
-  soapxml::copyfield(r.response, kDeleteProfileResponse);
+  respondempty(r, kDeleteProfileResponse);
   return Outcome::respond;
 }
 
@@ -247,7 +247,7 @@ Outcome AddConfiguration(Request& r) {
   if (!getprofile(profile, &p)) return failnoprofile(r);
   const Outcome added = addconfigurations(r, profile);
   if (added != Outcome::respond) return added;
-  soapxml::copyfield(r.response, kAddConfigurationResponse);
+  respondempty(r, kAddConfigurationResponse);
   return Outcome::respond;
 }
 
@@ -271,7 +271,7 @@ Outcome RemoveConfiguration(Request& r) {
     for (unsigned kind = 1; kind <= kPTZ; kind <<= 1)
       if ((ref.kind & kind) != 0) remove(profile, kind);
   }
-  soapxml::copyfield(r.response, kRemoveConfigurationResponse);
+  respondempty(r, kRemoveConfigurationResponse);
   return Outcome::respond;
 }
 

@@ -20,7 +20,7 @@ using cgi::Outcome;
 using cgi::Request;
 using soapxml::fieldstr;
 
-constexpr const char kGetProfilesStart[] = ENVELOPE_TR2_TT SOAP_BODY_START "<tr2:GetProfilesResponse>";
+constexpr const char kGetProfilesStart[] = "<tr2:GetProfilesResponse>";
 constexpr const char kGetProfilesEnd[] = "</tr2:GetProfilesResponse>" SOAP_END CRLF;
 constexpr const char kProfileStart[] = "<tr2:Profiles token=\"%s\" fixed=\"false\"><tr2:Name>%s</tr2:Name>";
 constexpr const char kProfileEnd[] = "</tr2:Profiles>";
@@ -75,7 +75,7 @@ Outcome GetProfiles(Request& r) {
   {
     // The profiles leave room for the document's end.
     soapxml::Writer w(r.response, sizeof r.response - sizeof kGetProfilesEnd);
-    w.put(kGetProfilesStart);
+    w.put(kMedia2Head) && w.put(kGetProfilesStart);
     ONVIF_PROFILES_S p{};
     if (cgi::readvalue(r, "Token") > 0) {
       p.index = 3;

@@ -24,8 +24,8 @@ using cgi::Request;
 using soapxml::fieldstr;
 
 constexpr const char kGetStreamUriResponse[] =
-    MEDIA2_DOCUMENT("<tr2:GetStreamUriResponse><tr2:Uri>%s</tr2:Uri></tr2:GetStreamUriResponse>");
-constexpr const char kSetSynchronizationPointResponse[] = MEDIA2_EMPTY("tr2:SetSynchronizationPointResponse");
+    MEDIA2_BODY("<tr2:GetStreamUriResponse><tr2:Uri>%s</tr2:Uri></tr2:GetStreamUriResponse>");
+constexpr const char kSetSynchronizationPointResponse[] = "tr2:SetSynchronizationPointResponse";
 
 // The daemon's protocol name for each transport (ipc/kv.h, KV_GetStreamUri).
 struct Transport {
@@ -60,7 +60,7 @@ Outcome GetStreamUri(Request& r) {
   if (KV_GetProfile(&p) != 0) return failnoprofile(r);
   ONVIF_STREAM_URI_S uri{};
   if (KV_GetStreamUri(transport->daemon, &uri) != 0) return cgi::failnotsupported(r);
-  soapxml::formatinto(r.response, sizeof r.response, kGetStreamUriResponse, fieldstr(uri.Uri));
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetStreamUriResponse, fieldstr(uri.Uri));
   return Outcome::respond;
 }
 
@@ -71,7 +71,7 @@ Outcome SetSynchronizationPoint(Request& r) {
   cgi::storetext(r, p.token);
   if (KV_GetProfile(&p) != 0) return failnoprofile(r);
   KV_SetSynchronizationPoint();
-  soapxml::copyfield(r.response, kSetSynchronizationPointResponse);
+  respondempty(r, kSetSynchronizationPointResponse);
   return Outcome::respond;
 }
 

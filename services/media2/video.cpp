@@ -25,21 +25,21 @@ using cgi::Request;
 using soapxml::fieldstr;
 
 constexpr const char kGetVideoSourceConfigurationsResponse[] =
-    MEDIA2_DOCUMENT("<tr2:GetVideoSourceConfigurationsResponse>%-s</tr2:GetVideoSourceConfigurationsResponse>");
+    MEDIA2_BODY("<tr2:GetVideoSourceConfigurationsResponse>%-s</tr2:GetVideoSourceConfigurationsResponse>");
 constexpr const char kGetVideoEncoderConfigurationsResponse[] =
-    MEDIA2_DOCUMENT("<tr2:GetVideoEncoderConfigurationsResponse>%-s</tr2:GetVideoEncoderConfigurationsResponse>");
-constexpr const char kSetVideoSourceConfigurationResponse[] = MEDIA2_EMPTY("tr2:SetVideoSourceConfigurationResponse");
+    MEDIA2_BODY("<tr2:GetVideoEncoderConfigurationsResponse>%-s</tr2:GetVideoEncoderConfigurationsResponse>");
+constexpr const char kSetVideoSourceConfigurationResponse[] = "tr2:SetVideoSourceConfigurationResponse";
 constexpr const char kSetVideoEncoderConfigurationResponse[] =
-    MEDIA2_EMPTY("tr2:SetVideoEncoderConfigurationResponse");
+    "tr2:SetVideoEncoderConfigurationResponse";
 
 #define MIN_MAX(element) "<tt:" element "><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:" element ">"
-constexpr const char kGetVideoSourceConfigurationOptionsResponse[] = MEDIA2_DOCUMENT(
+constexpr const char kGetVideoSourceConfigurationOptionsResponse[] = MEDIA2_BODY(
     "<tr2:GetVideoSourceConfigurationOptionsResponse><tr2:Options><tt:BoundsRange>" MIN_MAX("XRange")
         MIN_MAX("YRange") MIN_MAX("WidthRange") MIN_MAX("HeightRange")
     "</tt:BoundsRange><tt:VideoSourceTokensAvailable>%s</tt:VideoSourceTokensAvailable></tr2:Options>"
     "</tr2:GetVideoSourceConfigurationOptionsResponse>");
 
-constexpr const char kGetVideoEncoderConfigurationOptionsResponse[] = MEDIA2_DOCUMENT(
+constexpr const char kGetVideoEncoderConfigurationOptionsResponse[] = MEDIA2_BODY(
     "<tr2:GetVideoEncoderConfigurationOptionsResponse>%-s</tr2:GetVideoEncoderConfigurationOptionsResponse>");
 constexpr const char kOptionsStart[] = "<tr2:Options";
 constexpr const char kOptionsGov[] = " GovLengthRange=\"%d %d\"";
@@ -54,7 +54,7 @@ constexpr const char kOptionsResolution[] =
 constexpr const char kOptionsEnd[] =
     "<tt:BitrateRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:BitrateRange></tr2:Options>";
 
-constexpr const char kGetVideoEncoderInstancesResponse[] = MEDIA2_DOCUMENT(
+constexpr const char kGetVideoEncoderInstancesResponse[] = MEDIA2_BODY(
     "<tr2:GetVideoEncoderInstancesResponse><tr2:Info>%-s<tr2:Total>%d</tr2:Total></tr2:Info>"
     "</tr2:GetVideoEncoderInstancesResponse>");
 constexpr const char kCodec[] = "<tr2:Codec><tr2:Encoding>%s</tr2:Encoding><tr2:Number>%d</tr2:Number></tr2:Codec>";
@@ -168,7 +168,7 @@ bool printvecentry(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) {
 Outcome GetVideoSourceConfigurations(Request& r) {
   media::respondwithlist<ONVIF_VIDEO_SOURCE_CONFIGURATION_S>(r, kGetVideoSourceConfigurationsResponse,
                                                              KV_GetVideoSourceConfiguration, printvscentry,
-                                                             filtertoken(r));
+                                                             filtertoken(r), kMedia2Head);
   return Outcome::respond;
 }
 
@@ -186,7 +186,7 @@ Outcome SetVideoSourceConfiguration(Request& r) {
   readint(r, "height", c.Bounds.height);
   c.UseCount = 0;
   KV_SetVideoSourceConfiguration(&c);
-  soapxml::copyfield(r.response, kSetVideoSourceConfigurationResponse);
+  respondempty(r, kSetVideoSourceConfigurationResponse);
   return Outcome::respond;
 }
 
@@ -199,7 +199,7 @@ Outcome GetVideoSourceConfigurationOptions(Request& r) {
   const int ymin = o.BoundsRange.YRange.Min, ymax = o.BoundsRange.YRange.Max;
   const int wmin = o.BoundsRange.WidthRange.Min, wmax = o.BoundsRange.WidthRange.Max;
   const int hmin = o.BoundsRange.HeightRange.Min, hmax = o.BoundsRange.HeightRange.Max;
-  soapxml::formatinto(r.response, sizeof r.response, kGetVideoSourceConfigurationOptionsResponse, xmin, xmax, ymin,
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetVideoSourceConfigurationOptionsResponse, xmin, xmax, ymin,
                       ymax, wmin, wmax, hmin, hmax, fieldstr(o.VideoSourceTokensAvailable));
   return Outcome::respond;
 }
@@ -207,7 +207,7 @@ Outcome GetVideoSourceConfigurationOptions(Request& r) {
 Outcome GetVideoEncoderConfigurations(Request& r) {
   media::respondwithlist<ONVIF_VIDEO_ENCODER_CONFIGURATION_S>(r, kGetVideoEncoderConfigurationsResponse,
                                                               KV_GetVideoEncoderConfigurations, printvecentry,
-                                                              filtertoken(r));
+                                                              filtertoken(r), kMedia2Head);
   return Outcome::respond;
 }
 
@@ -240,7 +240,7 @@ Outcome SetVideoEncoderConfiguration(Request& r) {
   readflag(r, "AutoStart", c.Multicast.AutoStart, "/Multicast/");
   c.UseCount = 0;
   KV_SetVideoEncoderConfiguration(&c);
-  soapxml::copyfield(r.response, kSetVideoEncoderConfigurationResponse);
+  respondempty(r, kSetVideoEncoderConfigurationResponse);
   return Outcome::respond;
 }
 
@@ -248,13 +248,14 @@ Outcome GetVideoEncoderConfigurationOptions(Request& r) {
   Encodings all;
   collect(filtertoken(r), &all);
   r.work[0] = 0;
-  soapxml::Writer list(r.work, cgi::kResponseSize - sizeof kGetVideoEncoderConfigurationOptionsResponse);
+  soapxml::Writer list(r.work, cgi::kResponseSize - sizeof kGetVideoEncoderConfigurationOptionsResponse -
+                                    sizeof kMedia2Head);
   for (int i = 0; i < all.n; ++i) {
     r.fragment[0] = 0;
     soapxml::Writer entry(r.fragment);
     if (!printoptions(entry, all.e[i]) || !list.put(entry.data())) break;
   }
-  soapxml::formatinto(r.response, sizeof r.response, kGetVideoEncoderConfigurationOptionsResponse, r.work);
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetVideoEncoderConfigurationOptionsResponse, r.work);
   return Outcome::respond;
 }
 
@@ -271,7 +272,7 @@ Outcome GetVideoEncoderInstances(Request& r) {
   r.fragment[0] = 0;
   soapxml::Writer codecs(r.fragment);
   for (int i = 0; i < all.n; ++i) codecs.print<kCodec>(static_cast<const char*>(all.e[i].name), all.e[i].count);
-  soapxml::formatinto(r.response, sizeof r.response, kGetVideoEncoderInstancesResponse, r.fragment, all.total);
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetVideoEncoderInstancesResponse, r.fragment, all.total);
   return Outcome::respond;
 }
 
