@@ -83,10 +83,7 @@ bool printascstandard(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c,
                   element);
 }
 
-bool describable(ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) {
-  const std::string_view encoding = soapxml::fieldtext(c.Encoding);
-  return encoding.empty() || encoding == "JPEG" || encoding == "MPEG4" || encoding == "H264";
-}
+bool describable(ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) { return soapxml::fieldtext(c.Encoding) != "H265"; }
 
 bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, const char* element) {
   const int usecount = c.UseCount;

@@ -123,11 +123,10 @@ bool printvscstandard(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c,
 bool printascstandard(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c, const char* element);
 bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, const char* element);
 bool printaecstandard(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c, const char* element);
-// Whether the standard form can describe the encoder configuration's
-// encoding: the schema's enumeration holds JPEG, MPEG4 and H264 (an empty
-// encoding goes out as JPEG), not H265, which only the second media service
-// describes.  A configuration it cannot describe is left out of profiles and
-// lists; a single answer names it with the neutral encoding.
+// Whether the standard form can describe the encoder configuration: the
+// schema's encodings stop at H264, so an H265 one, which only the second
+// media service describes, is left out of profiles and lists, and a single
+// answer names it with the neutral encoding.
 bool describable(ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c);
 
 // A profile's PTZ configuration in the standard form (its vectors'
