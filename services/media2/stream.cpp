@@ -1,9 +1,11 @@
 // GetStreamUri and SetSynchronizationPoint.
 //
 // The daemon gives one stream address for every profile; the protocols map
-// onto its stream call: RTSP over UDP, over TCP and, where the daemon
-// streams multicast, for a multicast stream all take the rtsp:// address,
-// RTSP over HTTP the http:// one.
+// onto its stream call as the first media service's transports do: RTP over
+// UDP, unicast or (where the daemon streams multicast) multicast, is its
+// "UDP", RTSP over TCP its "RTSP", RTSP over HTTP its "HTTP" (ipc/kv.h,
+// KV_GetStreamUri), so that a client gets the same address from either
+// service.
 #include <cstring>
 
 #include "cgi/faults.h"
@@ -34,9 +36,9 @@ struct Transport {
   bool multicast;
 };
 constexpr Transport kTransports[] = {
-    {"RtspUnicast", "RTSP", false},
+    {"RtspUnicast", "UDP", false},
     {"RTSP", "RTSP", false},
-    {"RtspMulticast", "RTSP", true},
+    {"RtspMulticast", "UDP", true},
     {"RtspOverHttp", "HTTP", false},
 };
 

@@ -215,8 +215,11 @@ def drive(run, schemadir, port, served, statefile):
 
     # ---- stream and snapshot URIs
     def streamuri():
+        # The daemon's stream call names RTP over UDP with an upper-case
+        # scheme, as the first media service has always answered it.
         uri = m2.GetStreamUri(Protocol='RtspUnicast', ProfileToken=profile)
-        equal('RtspUnicast', uri, 'rtsp://' + media['streamUri']['Uri'])
+        equal('RtspUnicast', uri, 'RTSP://' + media['streamUri']['Uri'])
+        equal('RTSP', m2.GetStreamUri(Protocol='RTSP', ProfileToken=profile), 'rtsp://' + media['streamUri']['Uri'])
         equal('RtspOverHttp', m2.GetStreamUri(Protocol='RtspOverHttp', ProfileToken=profile),
               'http://' + media['streamUri']['Uri'])
     run.call('media2 GetStreamUri', streamuri)
