@@ -111,6 +111,12 @@ inline constexpr Fault kStreamConflict{kFaultCodeSender, subcode::kOperationProh
                                        "conflict with other streams."};
 inline constexpr Fault kNoEntity{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kNoEntity, "No such node",
                                  "The requested PTZ node does not exist."};
+inline constexpr Fault kMaxNVTProfiles{kFaultCodeReceiver, subcode::kAction, subsubcode::kMaxNVTProfiles,
+                                       "Maximum number of profiles",
+                                       "The maximum number of supported profiles has been reached."};
+inline constexpr Fault kInvalidStreamSetup{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kInvalidStreamSetup,
+                                           "Invalid stream setup",
+                                           "The requested streaming protocol is not supported."};
 inline constexpr Fault kPresetExist{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kPresetExist,
                                     "Preset name exists", "The requested name already exists for another preset."};
 }  // namespace standardfault

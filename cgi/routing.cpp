@@ -64,7 +64,7 @@ constexpr Route kRoutes[] = {
     {"SetAudioEncoderConfiguration", NS_ONVIF_MEDIA20, media2::SetAudioEncoderConfiguration},
     {"GetAudioEncoderConfigurationOptions", NS_ONVIF_MEDIA20, media2::GetAudioEncoderConfigurationOptions},
     {"GetStreamUri", NS_ONVIF_MEDIA20, media2::GetStreamUri},
-    {"GetSnapshotUri", NS_ONVIF_MEDIA20, cgi::failnotsupported},
+    {"GetSnapshotUri", NS_ONVIF_MEDIA20, media2::GetSnapshotUri},
     {"SetSynchronizationPoint", NS_ONVIF_MEDIA20, media2::SetSynchronizationPoint},
     {"StartMulticastStreaming", NS_ONVIF_MEDIA20, cgi::failnotsupported},
     {"StopMulticastStreaming", NS_ONVIF_MEDIA20, cgi::failnotsupported},

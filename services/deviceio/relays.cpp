@@ -26,8 +26,6 @@ constexpr const char kRelayOutputOptions[] =
     "<tmd:RelayOutputOptions token=\"%s\"><tmd:Mode>%s</tmd:Mode></tmd:RelayOutputOptions>";
 constexpr const char kSetRelayOutputSettingsResponse[] = "tmd:SetRelayOutputSettingsResponse";
 
-constexpr const char kNoRelayReason[] = "The relay output does not exist.";
-constexpr const char kRelayToken[] = "ter:RelayToken";
 
 bool hasrelay() {
   ONVIF_CAPABILITIES_S c{};
@@ -52,7 +50,7 @@ Outcome GetRelayOutputOptions(Request& r) {
 Outcome SetRelayOutputSettings(Request& r) {
   if (cgi::readattribute(r, nullptr, "RelayOutput", "token") < 1 ||
       std::strcmp(r.valuebuf, device::kRelayToken) != 0 || !hasrelay())
-    return cgi::fault3(r, cgi::subcode::kInvalidArgVal, kRelayToken, kNoRelayReason, kNoRelayReason);
+    return cgi::fail(r, cgi::standardfault::kInvalidArgVal);
   respondempty(r, kSetRelayOutputSettingsResponse);
   return Outcome::respond;
 }

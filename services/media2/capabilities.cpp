@@ -1,10 +1,12 @@
-// GetServiceCapabilities: what this service carries out.  It claims no
-// snapshot, rotation, source mode, OSD or mask support, and streams by
-// RTSP as the daemon's capability record says.
+// GetServiceCapabilities: what this service carries out.  It claims
+// snapshots when the device has a snapshot address, no rotation, source
+// mode, OSD or mask support, and streams by RTSP as the daemon's capability
+// record says.
 #include "cgi/request.h"
 #include "ipc/kv.h"
 #include "records/device.h"
 #include "services/device/standard.h"
+#include "services/media/snapshot.h"
 #include "services/media2/media2.h"
 #include "services/media2/media2docs.h"
 #include "soapxml/writer.h"
@@ -16,7 +18,7 @@ namespace {
 // The configuration kinds that profiles hold here, and as many profiles as
 // the lists give out.
 constexpr const char kCapabilities[] =
-    "<tr2:Capabilities SnapshotUri=\"false\" Rotation=\"false\" VideoSourceMode=\"false\" OSD=\"false\""
+    "<tr2:Capabilities SnapshotUri=\"%s\" Rotation=\"false\" VideoSourceMode=\"false\" OSD=\"false\""
     " TemporaryOSDText=\"false\" Mask=\"false\" SourceMask=\"false\">"
     "<tr2:ProfileCapabilities MaximumNumberOfProfiles=\"%d\""
     " ConfigurationsSupported=\"VideoSource VideoEncoder AudioSource AudioEncoder PTZ\"/>"
@@ -31,7 +33,7 @@ constexpr const char kGetServiceCapabilitiesResponse[] =
 bool printcapabilities(soapxml::Writer& w, const ONVIF_CAPABILITIES_S& c) {
   // RTSP streaming is RTP over RTSP, over TCP or interleaved.
   const int rtsp = c.Media.RTP_TCP != 0 || c.Media.RTP_RTSP_TCP != 0;
-  return w.print<kCapabilities>(cgi::kMaxListEntries, device::xsbool(rtsp), device::xsbool(c.Media.RTPMulticast),
+  return w.print<kCapabilities>(device::xsbool(media::hassnapshot()), cgi::kMaxListEntries, device::xsbool(rtsp), device::xsbool(c.Media.RTPMulticast),
                                 device::xsbool(c.Media.RTP_RTSP_TCP));
 }
 

@@ -30,6 +30,7 @@ cgi::Outcome GetAudioEncoderConfigurations(cgi::Request& r);
 cgi::Outcome SetAudioEncoderConfiguration(cgi::Request& r);
 cgi::Outcome GetAudioEncoderConfigurationOptions(cgi::Request& r);
 cgi::Outcome GetStreamUri(cgi::Request& r);
+cgi::Outcome GetSnapshotUri(cgi::Request& r);
 cgi::Outcome SetSynchronizationPoint(cgi::Request& r);
 
 // The capabilities element (tr2:Capabilities) of GetServiceCapabilities and

@@ -53,10 +53,6 @@ struct AudioName {
 };
 constexpr AudioName kAudioNames[] = {{"G711", "PCMU"}, {"G726", "G726"}, {"AAC", "MP4A-LATM"}};
 
-constexpr const char kNoProfileReason[] = "The profile does not exist.";
-constexpr const char kNoConfigurationReason[] = "The configuration does not exist.";
-constexpr const char kMaxProfilesReason[] = "The maximum number of profiles has been reached.";
-constexpr const char kInvalidStreamSetupReason[] = "The requested streaming protocol is not supported.";
 
 }  // namespace
 
@@ -221,26 +217,6 @@ bool printaudioencoder(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& 
                                 fieldstr(c.Multicast.Address.IPv4Address), fieldstr(c.Multicast.Address.IPv6Address),
                                 port, ttl, c.Multicast.AutoStart != 0 ? "true" : "false", bitrate, samplerate,
                                 element);
-}
-
-cgi::Outcome failnoprofile(cgi::Request& r) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoProfile, kNoProfileReason,
-                     kNoProfileReason);
-}
-
-cgi::Outcome failnoconfiguration(cgi::Request& r) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kNoConfig, kNoConfigurationReason,
-                     kNoConfigurationReason);
-}
-
-cgi::Outcome failmaxprofiles(cgi::Request& r) {
-  return cgi::fault3(r, cgi::subcode::kAction, cgi::subsubcode::kMaxNVTProfiles, kMaxProfilesReason,
-                     kMaxProfilesReason);
-}
-
-cgi::Outcome failinvalidstreamsetup(cgi::Request& r) {
-  return cgi::fault3(r, cgi::subcode::kInvalidArgVal, cgi::subsubcode::kInvalidStreamSetup,
-                     kInvalidStreamSetupReason, kInvalidStreamSetupReason);
 }
 
 }  // namespace media2

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "cgi/faults.h"
 #include "cgi/params.h"
 #include "cgi/request.h"
 #include "records/media.h"
@@ -112,9 +113,12 @@ const char* daemonaudioencoding(const char* servicename);
 
 // ---- faults --------------------------------------------------------------------
 
-cgi::Outcome failnoprofile(cgi::Request& r);
-cgi::Outcome failnoconfiguration(cgi::Request& r);
-cgi::Outcome failmaxprofiles(cgi::Request& r);
-cgi::Outcome failinvalidstreamsetup(cgi::Request& r);
+// The service's faults, tuples of cgi/faults.h.
+inline cgi::Outcome failnoprofile(cgi::Request& r) { return cgi::fail(r, cgi::standardfault::kNoProfile); }
+inline cgi::Outcome failnoconfiguration(cgi::Request& r) { return cgi::fail(r, cgi::standardfault::kNoConfig); }
+inline cgi::Outcome failmaxprofiles(cgi::Request& r) { return cgi::fail(r, cgi::standardfault::kMaxNVTProfiles); }
+inline cgi::Outcome failinvalidstreamsetup(cgi::Request& r) {
+  return cgi::fail(r, cgi::standardfault::kInvalidStreamSetup);
+}
 
 }  // namespace media2

@@ -32,8 +32,6 @@ constexpr const char kRemoveConfigurationResponse[] = "tr2:RemoveConfigurationRe
 // profiles up that no profile of the daemon has.
 constexpr const char kFreshToken[] = "Profile_%d";
 
-constexpr const char kMissingNameReason[] = "The profile has no name.";
-
 // The profile of that token into p; false when the daemon has none.
 bool getprofile(std::string_view token, ONVIF_PROFILES_S* p) {
   std::memset(p, 0, sizeof *p);
@@ -196,8 +194,7 @@ Outcome addconfigurations(Request& r, std::string_view profile) {
 
 Outcome CreateProfile(Request& r) {
   ONVIF_PROFILES_S p{};
-  if (cgi::readvalue(r, "Name") < 1)
-    return cgi::fault2(r, cgi::subcode::kInvalidArgVal, kMissingNameReason, kMissingNameReason);
+  if (cgi::readvalue(r, "Name") < 1) return cgi::fail(r, cgi::standardfault::kMissingArgument);
   cgi::storetext(r, p.Name);
   if (r.refusedtext != 0) return cgi::failinvalidtext(r);
 

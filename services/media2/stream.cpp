@@ -1,4 +1,4 @@
-// GetStreamUri and SetSynchronizationPoint.
+// GetStreamUri, GetSnapshotUri and SetSynchronizationPoint.
 //
 // The daemon gives one stream address for every profile; the protocols map
 // onto its stream call as the first media service's transports do: RTP over
@@ -13,6 +13,7 @@
 #include "ipc/kv.h"
 #include "records/device.h"
 #include "records/media.h"
+#include "services/media/snapshot.h"
 #include "services/media2/media2.h"
 #include "services/media2/media2docs.h"
 #include "soapxml/writer.h"
@@ -27,6 +28,8 @@ using soapxml::fieldstr;
 
 constexpr const char kGetStreamUriResponse[] =
     MEDIA2_BODY("<tr2:GetStreamUriResponse><tr2:Uri>%s</tr2:Uri></tr2:GetStreamUriResponse>");
+constexpr const char kGetSnapshotUriResponse[] =
+    MEDIA2_BODY("<tr2:GetSnapshotUriResponse><tr2:Uri>%s</tr2:Uri></tr2:GetSnapshotUriResponse>");
 constexpr const char kSetSynchronizationPointResponse[] = "tr2:SetSynchronizationPointResponse";
 
 // The daemon's protocol name for each transport (ipc/kv.h, KV_GetStreamUri).
@@ -63,6 +66,21 @@ Outcome GetStreamUri(Request& r) {
   ONVIF_STREAM_URI_S uri{};
   if (KV_GetStreamUri(transport->daemon, &uri) != 0) return cgi::failnotsupported(r);
   soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetStreamUriResponse, fieldstr(uri.Uri));
+  return Outcome::respond;
+}
+
+// The address the first media service gives (services/media/snapshot.h),
+// for a profile the daemon has.
+Outcome GetSnapshotUri(Request& r) {
+  ONVIF_PROFILES_S p{};
+  p.index = 3;
+  if (cgi::readvalue(r, "ProfileToken") < 1) return failnoprofile(r);
+  cgi::storetext(r, p.token);
+  if (!media::hassnapshot()) return cgi::failnotsupported(r);
+  if (KV_GetProfile(&p) != 0) return failnoprofile(r);
+  if (media::snapshoturi(soapxml::fieldtext(p.token), r.scratch, sizeof r.scratch) <= 0)
+    return cgi::failnotsupported(r);
+  soapxml::formatdocument(r.response, sizeof r.response, kMedia2Head, kGetSnapshotUriResponse, r.scratch);
   return Outcome::respond;
 }
 
