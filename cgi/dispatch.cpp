@@ -51,10 +51,10 @@ Outcome dispatchpair(Request& r, const char* name, const char* value) {
 
   r.value = value;
   const Selection s = selectoperation(std::string_view(r.text), value);
-  if (s.op == nullptr) return standard(r) ? failnotsupported(r) : fallbackanswer(r);
+  if (s.op == nullptr) return noentry(r);
   if (!authorize(r, *s.op)) return Outcome::fail;
   // Names that two services share go to the service the request names.
-  return routedhandler(*s.op, s.ns)(r);
+  return routedhandler(*s.op, s.ns, r.form)(r);
 }
 
 // The request-wide rules that overrule a handler's outcome: a refused
@@ -72,6 +72,8 @@ Outcome fallbackanswer(Request& r) {
   std::memcpy(r.response, r.work, sizeof kFallbackAnswer);
   return Outcome::nextpair;
 }
+
+Outcome noentry(Request& r) { return standard(r) ? failnotsupported(r) : fallbackanswer(r); }
 
 Outcome handlepair(Request& r, const char* name, const char* value) {
   clearpair(r);

@@ -22,4 +22,10 @@ Outcome handlepair(Request& r, const char* name, const char* value);
 // form answers.
 Outcome fallbackanswer(Request& r);
 
+// The answer to a pair whose operation the device does not carry out:
+// env:Receiver / ter:ActionNotSupported in the standard form, the fallback
+// answer in the specified form.  Also the handler of the table entries that
+// only a route (cgi/routing.cpp) leads to a service's handler.
+Outcome noentry(Request& r);
+
 }  // namespace cgi

@@ -54,6 +54,8 @@ inline constexpr const char kPresetExist[] = "ter:PresetExist";
 inline constexpr const char kTooManyScopes[] = "ter:TooManyScopes";
 inline constexpr const char kServiceNotSupported[] = "ter:ServiceNotSupported";
 inline constexpr const char kNoSuchService[] = "ter:NoSuchService";
+inline constexpr const char kMaxNVTProfiles[] = "ter:MaxNVTProfiles";
+inline constexpr const char kInvalidStreamSetup[] = "ter:InvalidStreamSetup";
 }  // namespace subsubcode
 
 // A fault tuple: code, subcode, sub-subcode (nullptr: the two-level form),
@@ -109,6 +111,12 @@ inline constexpr Fault kStreamConflict{kFaultCodeSender, subcode::kOperationProh
                                        "conflict with other streams."};
 inline constexpr Fault kNoEntity{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kNoEntity, "No such node",
                                  "The requested PTZ node does not exist."};
+inline constexpr Fault kMaxNVTProfiles{kFaultCodeReceiver, subcode::kAction, subsubcode::kMaxNVTProfiles,
+                                       "Maximum number of profiles",
+                                       "The maximum number of supported profiles has been reached."};
+inline constexpr Fault kInvalidStreamSetup{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kInvalidStreamSetup,
+                                           "Invalid stream setup",
+                                           "The requested streaming protocol is not supported."};
 inline constexpr Fault kPresetExist{kFaultCodeSender, subcode::kInvalidArgVal, subsubcode::kPresetExist,
                                     "Preset name exists", "The requested name already exists for another preset."};
 }  // namespace standardfault

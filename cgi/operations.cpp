@@ -3,6 +3,8 @@
 // stand before any shorter name that it contains.  Do not sort it.
 #include "cgi/operations.h"
 
+#include "cgi/dispatch.h"
+
 #include <iterator>
 
 #include "services/device/device.h"
@@ -95,6 +97,7 @@ constexpr Operation kTable[] = {
     {"GetProfile",                                media::GetProfile},  // 77
     {"DeleteProfile",                             media::DeleteProfile},  // 78
     {"GetVideoEncoderConfigurations",             media::GetVideoEncoderConfigurations},  // 79
+    {"GetVideoEncoderConfigurationOptions",       cgi::noentry},  // routed
     {"GetVideoEncoderConfiguration",              media::GetVideoEncoderConfiguration},  // 80
     {"SetVideoEncoderConfiguration",              media::SetVideoEncoderConfiguration},  // 81
     {"GetVideoSources",                           media::GetVideoSources},  // 82
@@ -159,6 +162,16 @@ constexpr Operation kTable[] = {
     {"Renew",                                     events::Renew},  // 141
     {"Unsubscribe",                               events::Unsubscribe},  // 142
     {"Subscribe",                                 events::Subscribe},  // 143
+    // Operations of the second media service and the device I/O service
+    // alone: the element's namespace routes them (cgi/routing.cpp).
+    {"AddConfiguration",                          cgi::noentry},
+    {"RemoveConfiguration",                       cgi::noentry},
+    {"GetVideoEncoderInstances",                  cgi::noentry},
+    {"GetRelayOutputOptions",                     cgi::noentry},
+    {"GetVideoOutputs",                           cgi::noentry},
+    {"GetAudioOutputs",                           cgi::noentry},
+    {"GetDigitalInputs",                          cgi::noentry},
+    {"GetSerialPorts",                            cgi::noentry},
 };
 
 constexpr bool longerfirst(const Operation* ops, std::size_t n) {
@@ -168,7 +181,7 @@ constexpr bool longerfirst(const Operation* ops, std::size_t n) {
   return true;
 }
 
-static_assert(std::size(kTable) == kOperationCount, "the operation table has 143 entries");
+static_assert(std::size(kTable) == kOperationCount, "the operation table has 152 entries");
 static_assert(longerfirst(kTable, std::size(kTable)),
               "an operation name stands after a shorter name that it contains");
 
@@ -317,6 +330,16 @@ constexpr OperationAccess kAccess[] = {
     {"GetMoveOptions", AccessClass::READ_MEDIA},
     {"SetImagingSettings", AccessClass::ACTUATE},
     {"Move", AccessClass::ACTUATE},
+    // The second media service and the device I/O service.
+    {"GetVideoEncoderConfigurationOptions", AccessClass::READ_MEDIA},
+    {"GetVideoEncoderInstances", AccessClass::READ_MEDIA},
+    {"AddConfiguration", AccessClass::ACTUATE},
+    {"RemoveConfiguration", AccessClass::ACTUATE},
+    {"GetRelayOutputOptions", AccessClass::READ_MEDIA},
+    {"GetVideoOutputs", AccessClass::READ_MEDIA},
+    {"GetAudioOutputs", AccessClass::READ_MEDIA},
+    {"GetDigitalInputs", AccessClass::READ_MEDIA},
+    {"GetSerialPorts", AccessClass::READ_MEDIA},
 };
 
 // The table's entries in name order, for the exact lookup; worked out by

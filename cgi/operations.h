@@ -15,7 +15,7 @@ struct Operation {
   Handler handler;
 };
 
-inline constexpr std::size_t kOperationCount = 143;
+inline constexpr std::size_t kOperationCount = 152;
 
 // The table, kOperationCount entries in table order.
 const Operation* operations();

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "cgi/faults.h"
 #include "services/device/device.h"
+#include "services/deviceio/deviceio.h"
 #include "services/events/events.h"
 #include "services/imaging/imaging.h"
+#include "services/media2/media2.h"
 #include "soapxml/bodyelement.h"
 #include "soapxml/namespaces.h"
 #include "soapxml/xmlvalue.h"
@@ -40,7 +43,52 @@ constexpr Route kRoutes[] = {
     {"GetServiceCapabilities", NS_ONVIF_IMAGING, device::GetImagingServiceCapabilities},
     {"GetServiceCapabilities", NS_ONVIF_IMAGING20, device::GetImagingServiceCapabilities},
     {"GetServiceCapabilities", NS_ONVIF_EVENTS, device::GetEventServiceCapabilities},
+    // The second media service.
+    {"GetServiceCapabilities", NS_ONVIF_MEDIA20, media2::GetServiceCapabilities},
+    {"GetProfiles", NS_ONVIF_MEDIA20, media2::GetProfiles},
+    {"CreateProfile", NS_ONVIF_MEDIA20, media2::CreateProfile},
+    {"DeleteProfile", NS_ONVIF_MEDIA20, media2::DeleteProfile},
+    {"AddConfiguration", NS_ONVIF_MEDIA20, media2::AddConfiguration},
+    {"RemoveConfiguration", NS_ONVIF_MEDIA20, media2::RemoveConfiguration},
+    {"GetVideoSourceConfigurations", NS_ONVIF_MEDIA20, media2::GetVideoSourceConfigurations},
+    {"SetVideoSourceConfiguration", NS_ONVIF_MEDIA20, media2::SetVideoSourceConfiguration},
+    {"GetVideoSourceConfigurationOptions", NS_ONVIF_MEDIA20, media2::GetVideoSourceConfigurationOptions},
+    {"GetVideoEncoderConfigurations", NS_ONVIF_MEDIA20, media2::GetVideoEncoderConfigurations},
+    {"SetVideoEncoderConfiguration", NS_ONVIF_MEDIA20, media2::SetVideoEncoderConfiguration},
+    {"GetVideoEncoderConfigurationOptions", NS_ONVIF_MEDIA20, media2::GetVideoEncoderConfigurationOptions},
+    {"GetVideoEncoderInstances", NS_ONVIF_MEDIA20, media2::GetVideoEncoderInstances},
+    {"GetAudioSourceConfigurations", NS_ONVIF_MEDIA20, media2::GetAudioSourceConfigurations},
+    {"SetAudioSourceConfiguration", NS_ONVIF_MEDIA20, media2::SetAudioSourceConfiguration},
+    {"GetAudioSourceConfigurationOptions", NS_ONVIF_MEDIA20, media2::GetAudioSourceConfigurationOptions},
+    {"GetAudioEncoderConfigurations", NS_ONVIF_MEDIA20, media2::GetAudioEncoderConfigurations},
+    {"SetAudioEncoderConfiguration", NS_ONVIF_MEDIA20, media2::SetAudioEncoderConfiguration},
+    {"GetAudioEncoderConfigurationOptions", NS_ONVIF_MEDIA20, media2::GetAudioEncoderConfigurationOptions},
+    {"GetStreamUri", NS_ONVIF_MEDIA20, media2::GetStreamUri},
+    {"GetSnapshotUri", NS_ONVIF_MEDIA20, media2::GetSnapshotUri},
+    {"SetSynchronizationPoint", NS_ONVIF_MEDIA20, media2::SetSynchronizationPoint},
+    {"StartMulticastStreaming", NS_ONVIF_MEDIA20, cgi::failnotsupported},
+    {"StopMulticastStreaming", NS_ONVIF_MEDIA20, cgi::failnotsupported},
+    // The device I/O service; the source configurations it shares names
+    // with are not carried out.
+    {"GetServiceCapabilities", NS_ONVIF_DEVICEIO, deviceio::GetServiceCapabilities},
+    {"GetRelayOutputOptions", NS_ONVIF_DEVICEIO, deviceio::GetRelayOutputOptions},
+    {"SetRelayOutputSettings", NS_ONVIF_DEVICEIO, deviceio::SetRelayOutputSettings},
+    {"GetVideoSources", NS_ONVIF_DEVICEIO, deviceio::GetVideoSources},
+    {"GetAudioSources", NS_ONVIF_DEVICEIO, deviceio::GetAudioSources},
+    {"GetVideoOutputs", NS_ONVIF_DEVICEIO, deviceio::GetVideoOutputs},
+    {"GetAudioOutputs", NS_ONVIF_DEVICEIO, deviceio::GetAudioOutputs},
+    {"GetDigitalInputs", NS_ONVIF_DEVICEIO, deviceio::GetDigitalInputs},
+    {"GetSerialPorts", NS_ONVIF_DEVICEIO, deviceio::GetSerialPorts},
+    {"GetVideoSourceConfiguration", NS_ONVIF_DEVICEIO, cgi::failnotsupported},
+    {"SetVideoSourceConfiguration", NS_ONVIF_DEVICEIO, cgi::failnotsupported},
+    {"GetVideoSourceConfigurationOptions", NS_ONVIF_DEVICEIO, cgi::failnotsupported},
+    {"GetAudioSourceConfiguration", NS_ONVIF_DEVICEIO, cgi::failnotsupported},
+    {"SetAudioSourceConfiguration", NS_ONVIF_DEVICEIO, cgi::failnotsupported},
+    {"GetAudioSourceConfigurationOptions", NS_ONVIF_DEVICEIO, cgi::failnotsupported},
 };
+
+// The services that only the standard form answers.
+constexpr std::string_view kStandardOnly[] = {NS_ONVIF_MEDIA20, NS_ONVIF_DEVICEIO};
 
 // Whether some service reroutes the entry of that name.
 bool rerouted(std::string_view name) {
@@ -157,8 +205,11 @@ Selection selectoperation(std::string_view text, std::string_view value) {
   return s;
 }
 
-Handler routedhandler(const Operation& op, std::string_view ns) {
+Handler routedhandler(const Operation& op, std::string_view ns, Form form) {
   if (ns.empty()) return op.handler;
+  if (form != Form::standard)
+    for (std::string_view only : kStandardOnly)
+      if (ns == only) return op.handler;
   for (const Route& route : kRoutes)
     if (route.operation == op.name && route.ns == ns) return route.handler != nullptr ? route.handler : op.handler;
   return op.handler;

@@ -32,7 +32,9 @@ Selection selectoperation(std::string_view text, std::string_view value);
 
 // The handler for op when its element is bound to ns: the handler of the
 // service that ns names, or op.handler when ns names no rerouted service.
-Handler routedhandler(const Operation& op, std::string_view ns);
+// Services that only the standard form answers are routed to in that form
+// only; the specified form keeps op.handler for them.
+Handler routedhandler(const Operation& op, std::string_view ns, Form form);
 
 // The namespace URI that the first element named localname is bound to in
 // text: the prefix in use for it (findnsprefix), declared on that element

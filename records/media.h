@@ -108,6 +108,10 @@ RECORD_AT(ONVIF_AUDIO_SOURCE_CONFIGURATION_FRAME_S, reserved200, 200);
 // Exchanged by 204 GetVideoEncoderConfigurations; received by 104
 // GetVideoEncoderConfiguration; sent by 102 AddVideoEncoderConfiguration, 103
 // RemoveVideoEncoderConfiguration and 105 SetVideoEncoderConfiguration.
+// Encoding holds the codec's name as text ("JPEG", "MPEG4", "H264",
+// "H265").  The record has GOP-length and profile groups for MPEG4 and H264
+// only; an H.265 configuration keeps its GOP length and profile in the H264
+// group.
 struct ONVIF_VIDEO_ENCODER_CONFIGURATION_S {
   char token[64];
   char Name[64];

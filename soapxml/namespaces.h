@@ -64,6 +64,10 @@
 // them) in their second version; requests may use either version.
 #define NS_ONVIF_IMAGING20 NS_ONVIF_ROOT "/ver20/imaging/wsdl"
 #define NS_ONVIF_PTZ20 NS_ONVIF_ROOT "/ver20/ptz/wsdl"
+// The second media service (H.265, profiles as configuration sets) and the
+// device I/O service.
+#define NS_ONVIF_MEDIA20 NS_ONVIF_ROOT "/ver20/media/wsdl"
+#define NS_ONVIF_DEVICEIO NS_ONVIF_ROOT "/ver10/deviceIO/wsdl"
 // Event topics and dialects.
 #define ONVIF_TOPIC_NAMESPACE_LOCATION NS_ONVIF_ROOT "/onvif/ver10/topics/topicns.xml"
 #define ONVIF_TOPIC_DIALECT_CONCRETESET NS_ONVIF_ROOT "/ver10/tev/topicExpression/ConcreteSet"

@@ -10,6 +10,7 @@
 #include "services/device/device.h"
 #include "services/device/settings.h"
 #include "services/device/standard.h"
+#include "services/deviceio/deviceio.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -132,6 +133,10 @@ constexpr const char kGetCapabilitiesStandard[] =
     "</tt:StreamingCapabilities>"
     "</tt:Media>"
     "<tt:PTZ>" TT_XADDR "</tt:PTZ>"
+    "<tt:Extension><tt:DeviceIO>" TT_XADDR
+    "<tt:VideoSources>%d</tt:VideoSources><tt:VideoOutputs>0</tt:VideoOutputs>"
+    "<tt:AudioSources>%d</tt:AudioSources><tt:AudioOutputs>0</tt:AudioOutputs>"
+    "<tt:RelayOutputs>%d</tt:RelayOutputs></tt:DeviceIO></tt:Extension>"
     "</tds:Capabilities></tds:GetCapabilitiesResponse>" SOAP_END CRLF;
 
 #undef TT_XADDR
@@ -186,6 +191,7 @@ Outcome GetCapabilities(Request& r) {
   Addresses a;
   serviceaddresses(c, a);
   if (cgi::standard(r)) {
+    const deviceio::Counts io = deviceio::counts(c);
     soapxml::formatinto(
         r.response, sizeof r.response, kGetCapabilitiesStandard, a.analytics,
         xsbool(c.Analytics.RuleSupport), xsbool(c.Analytics.AnalyticsModuleSupport), a.device,
@@ -200,7 +206,7 @@ Outcome GetCapabilities(Request& r) {
         a.events, xsbool(c.Events.WSSubscriptionPolicySupport), xsbool(c.Events.WSPullPointSupport),
         xsbool(c.Events.WSPausableSubscriptionManagerInterfaceSupport), a.imaging,
         a.media, xsbool(c.Media.RTPMulticast), xsbool(c.Media.RTP_TCP), xsbool(c.Media.RTP_RTSP_TCP),
-        a.device);
+        a.device, a.device, io.videosources, io.audiosources, io.relayoutputs);
     return Outcome::respond;
   }
   soapxml::formatinto(

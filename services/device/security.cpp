@@ -4,6 +4,7 @@
 #include "cgi/form.h"
 #include "cgi/request.h"
 #include "services/device/device.h"
+#include "services/device/relay.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
 
@@ -14,10 +15,6 @@ namespace {
 using cgi::Outcome;
 using cgi::Request;
 
-constexpr const char kRelayToken[] = "Output.Test";
-constexpr const char kRelayMode[] = "Bistable";
-constexpr const char kRelayDelayTime[] = "PT0S";
-constexpr const char kRelayIdleState[] = "open";
 constexpr const char kRelayStateToken[] = "OutputState.Test";
 constexpr const char kRelayLogicalState[] = "active";
 

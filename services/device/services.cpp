@@ -12,6 +12,8 @@
 #include "runtime/eventstore.h"
 #include "services/device/device.h"
 #include "services/device/standard.h"
+#include "services/deviceio/deviceio.h"
+#include "services/media2/media2.h"
 #include "services/media/snapshot.h"
 #include "soapxml/envelopes.h"
 #include "soapxml/writer.h"
@@ -47,7 +49,7 @@ constexpr const char kEventCapabilities[] =
     " WSPausableSubscriptionManagerInterfaceSupport=\"false\" MaxNotificationProducers=\"%d\""
     " MaxPullPoints=\"%d\"/>";
 
-enum class Service { device, media, ptz, imaging, events };
+enum class Service { device, media, ptz, imaging, events, media2, deviceio };
 
 // Appends the capabilities element of one service.
 bool putcapabilities(soapxml::Writer& w, Service s, const ONVIF_CAPABILITIES_S& c) {
@@ -70,6 +72,10 @@ bool putcapabilities(soapxml::Writer& w, Service s, const ONVIF_CAPABILITIES_S& 
       return w.put(kImagingCapabilities);
     case Service::events:
       return w.printf(kEventCapabilities, runtime::kMaxSubscriptions, runtime::kMaxSubscriptions);
+    case Service::media2:
+      return media2::printcapabilities(w, c);
+    case Service::deviceio:
+      return deviceio::printcapabilities(w, c);
   }
   return false;
 }
@@ -82,6 +88,7 @@ struct ServiceEntry {
 constexpr ServiceEntry kServices[] = {
     {Service::device, NS_ONVIF_DEVICE},   {Service::media, NS_ONVIF_MEDIA},    {Service::ptz, NS_ONVIF_PTZ20},
     {Service::imaging, NS_ONVIF_IMAGING20}, {Service::events, NS_ONVIF_EVENTS},
+    {Service::media2, NS_ONVIF_MEDIA20},  {Service::deviceio, NS_ONVIF_DEVICEIO},
 };
 
 constexpr const char kServiceHead[] =

@@ -57,19 +57,6 @@ constexpr const char kMulticastStandardEnd[] =
     "<tt:IPv6Address>%s</tt:IPv6Address></tt:Address><tt:Port>%d</tt:Port><tt:TTL>%s</tt:TTL>"
     "<tt:AutoStart>%s</tt:AutoStart></tt:Multicast><tt:SessionTimeout>%s</tt:SessionTimeout></%-s>";
 
-constexpr const char kNeutralVideoEncoding[] = "JPEG";
-constexpr const char kNeutralAudioEncoding[] = "G711";
-constexpr const char kNeutralAddressType[] = "IPv4";
-constexpr const char kNeutralTtl[] = "0";
-constexpr const char kNeutralDuration[] = "PT0S";
-
-// The text of a field, or `neutral` when it is empty.
-template <std::size_t N>
-const char* ornone(char (&field)[N], const char* neutral) {
-  const char* text = fieldstr(field);
-  return *text != 0 ? text : neutral;
-}
-
 // The multicast group and the session timeout, which end both encoder
 // configurations, and the configuration's end tag.
 template <typename Rec>
@@ -96,6 +83,8 @@ bool printascstandard(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c,
                   element);
 }
 
+bool describable(ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) { return soapxml::fieldtext(c.Encoding) != "H265"; }
+
 bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, const char* element) {
   const int usecount = c.UseCount;
   const int width = c.Resolution.Width, height = c.Resolution.Height, quality = c.Quality;
@@ -105,7 +94,8 @@ bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c
   const char* mpeg4 = fieldstr(c.MPEG4.Mpeg4Profile);
   const char* h264 = fieldstr(c.H264.H264Profile);
   return w.print<kVecStandardStart>(element, fieldstr(c.token), fieldstr(c.Name), usecount,
-                  ornone(c.Encoding, kNeutralVideoEncoding), width, height, quality, framerate, interval,
+                  describable(c) ? ornone(c.Encoding, kNeutralVideoEncoding) : kNeutralVideoEncoding, width,
+                  height, quality, framerate, interval,
                   bitrate) &&
          (*mpeg4 == 0 || w.print<kMpeg4Standard>(mpeg4gov, mpeg4)) &&
          (*h264 == 0 || w.print<kH264Standard>(h264gov, h264)) && multicastend(w, c, element);

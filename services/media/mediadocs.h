@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "cgi/faults.h"
 #include "cgi/params.h"
@@ -103,12 +104,34 @@ bool printaec(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c);
 // encoding is JPEG (video) or G711 (audio), the codecs every device has; an
 // empty multicast address type is IPv4, an empty TTL 0 and an empty session
 // timeout PT0S.
+inline constexpr const char kNeutralVideoEncoding[] = "JPEG";
+inline constexpr const char kNeutralAudioEncoding[] = "G711";
+inline constexpr const char kNeutralAddressType[] = "IPv4";
+inline constexpr const char kNeutralTtl[] = "0";
+inline constexpr const char kNeutralDuration[] = "PT0S";
+
+// The text of a field, or `neutral` when it is empty.
+template <std::size_t N>
+const char* ornone(char (&field)[N], const char* neutral) {
+  const char* text = soapxml::fieldstr(field);
+  return *text != 0 ? text : neutral;
+}
+
 inline constexpr const char kConfigurationsElement[] = "trt:Configurations";
 inline constexpr const char kConfigurationElement[] = "trt:Configuration";
 bool printvscstandard(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c, const char* element);
 bool printascstandard(soapxml::Writer& w, ONVIF_AUDIO_SOURCE_CONFIGURATION_S& c, const char* element);
 bool printvecstandard(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c, const char* element);
 bool printaecstandard(soapxml::Writer& w, ONVIF_AUDIO_ENCODER_CONFIGURATION_S& c, const char* element);
+// Whether the standard form can describe the encoder configuration: the
+// schema's encodings stop at H264, so an H265 one, which only the second
+// media service describes, is left out of profiles and lists, and a single
+// answer names it with the neutral encoding.
+bool describable(ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c);
+
+// A profile's PTZ configuration in the standard form (its vectors'
+// coordinates as attributes, an empty timeout left out), in `element`.
+bool printptzstandard(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c, const char* element);
 
 // ---- profiles -------------------------------------------------------------------
 
@@ -126,15 +149,20 @@ void renderprofile(cgi::Request& r, ONVIF_PROFILES_S& profile, const char* openi
 // a cleared record; an empty token ends it) and prints the document `tmpl`
 // (one %s: the list) into the response buffer.  The list stops at the last
 // whole entry for which the document still fits, and after
-// cgi::kMaxListEntries entries.
+// cgi::kMaxListEntries entries.  A `token` goes out with every index: a
+// configuration's token asks for that one, a profile's for those that fit it.
+// A `head` is the shared envelope start that `tmpl` (then the body only)
+// follows in the document.
 template <typename Rec, std::size_t N, typename Fetch, typename Print>
-void respondwithlist(cgi::Request& r, const char (&tmpl)[N], Fetch fetch, Print print) {
-  // The document is the template less its "%s" plus the list.
+void respondwithlist(cgi::Request& r, const char (&tmpl)[N], Fetch fetch, Print print, std::string_view token = {},
+                     std::string_view head = {}) {
+  // The document is the head and the template less its "%s" plus the list.
   static_assert(N > 3 && N - 3 < cgi::kResponseSize);
   r.work[0] = 0;
-  soapxml::Writer list(r.work, cgi::kResponseSize - (N - 3));
+  soapxml::Writer list(r.work, cgi::kResponseSize - (N - 3) - head.size());
   for (int index = 0; index < cgi::kMaxListEntries; ++index) {
     Rec rec{};
+    soapxml::copyfield(rec.token, token);
     rec.UseCount = index;
     fetch(&rec);
     if (rec.token[0] == 0) break;
@@ -142,7 +170,10 @@ void respondwithlist(cgi::Request& r, const char (&tmpl)[N], Fetch fetch, Print 
     soapxml::Writer entry(r.fragment);
     if (!print(entry, rec) || !list.put(entry.data())) break;
   }
-  soapxml::formatinto(r.response, sizeof r.response, tmpl, r.work);
+  if (head.empty())
+    soapxml::formatinto(r.response, sizeof r.response, tmpl, r.work);
+  else
+    soapxml::formatdocument(r.response, sizeof r.response, head.data(), tmpl, r.work);
 }
 
 }  // namespace media

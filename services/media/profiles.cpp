@@ -34,8 +34,9 @@ constexpr const char kProfileEnd[] = "</trt:Profiles>";
 
 // What both forms' PTZ configuration of a profile share: its start up to
 // the default speed, and its limits with its end tag.
-#define PROFILE_PTZ_START                                                                     \
-  "<tt:PTZConfiguration token=\"%s\"><tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"      \
+#define PROFILE_PTZ_START "<tt:PTZConfiguration token=\"%s\">" PROFILE_PTZ_FIELDS
+#define PROFILE_PTZ_FIELDS                                                                    \
+  "<tt:Name>%s</tt:Name><tt:UseCount>%d</tt:UseCount>"                                        \
   "<tt:NodeToken>%s</tt:NodeToken>"                                                           \
   "<tt:DefaultAbsolutePantTiltPositionSpace>%s</tt:DefaultAbsolutePantTiltPositionSpace>"     \
   "<tt:DefaultAbsoluteZoomPositionSpace>%s</tt:DefaultAbsoluteZoomPositionSpace>"             \
@@ -48,8 +49,7 @@ constexpr const char kProfileEnd[] = "</trt:Profiles>";
   "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange>"                               \
   "<tt:YRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:YRange></tt:Range></tt:PanTiltLimits>" \
   "<tt:ZoomLimits><tt:Range><tt:URI>%s</tt:URI>"                                                \
-  "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"    \
-  "</tt:PTZConfiguration>"
+  "<tt:XRange><tt:Min>%d</tt:Min><tt:Max>%d</tt:Max></tt:XRange></tt:Range></tt:ZoomLimits>"
 
 // The PTZ configuration of a profile: "<tt:PanTilt  x=" with two blanks,
 // "Pant" in the first space's name, Min before Max (the record keeps Max
@@ -57,7 +57,7 @@ constexpr const char kProfileEnd[] = "</trt:Profiles>";
 constexpr const char kProfilePtz[] =
     PROFILE_PTZ_START
     "<tt:DefaultPTZSpeed><tt:PanTilt  x=\"%d\" y=\"%d\"></tt:PanTilt><tt:Zoom x=\"%d\"></tt:Zoom></tt:DefaultPTZSpeed>"
-    "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>" PROFILE_PTZ_LIMITS;
+    "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>" PROFILE_PTZ_LIMITS "</tt:PTZConfiguration>";
 
 // The standard form: a profile holds the configurations the daemon names
 // (an empty token is none, and is left out), the PTZ configuration too; the
@@ -73,9 +73,10 @@ constexpr const char kProfileElement[] = "trt:Profile";
 // Its default speed in the generic speed spaces, and its limits the generic
 // ranges (the daemon's are what generic values map onto: services/ptz/generic.h).
 constexpr const char kProfilePtzStandardStart[] =
-    PROFILE_PTZ_START "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%s\" y=\"%s\"/><tt:Zoom x=\"%s\"/></tt:DefaultPTZSpeed>";
+    "<%-s token=\"%s\">" PROFILE_PTZ_FIELDS
+    "<tt:DefaultPTZSpeed><tt:PanTilt x=\"%s\" y=\"%s\"/><tt:Zoom x=\"%s\"/></tt:DefaultPTZSpeed>";
 constexpr const char kProfilePtzStandardTimeout[] = "<tt:DefaultPTZTimeout>%s</tt:DefaultPTZTimeout>";
-constexpr const char kProfilePtzStandardEnd[] = PROFILE_PTZ_LIMITS;
+constexpr const char kProfilePtzStandardEnd[] = PROFILE_PTZ_LIMITS "</%-s>";
 
 constexpr const char kGetProfileFaultDetail[] = "The media profile does not exist-ProfileToken.";
 constexpr const char kGetProfileNotFoundDetail[] = "The media profile does not exist-KV_GetProfile(%s).";
@@ -105,26 +106,6 @@ bool printprofile(soapxml::Writer& w, ONVIF_PROFILES_S& p, bool withptz) {
          w.put(kProfileEnd);
 }
 
-bool printptzstandard(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c) {
-  const int usecount = c.UseCount;
-  ptz::Axes axes{};
-  ptz::findnodeaxes(c.NodeToken, axes);
-  char speedx[ptz::kGenericText], speedy[ptz::kGenericText], zoomx[ptz::kGenericText];
-  ptz::generictext(c.DefaultPTZSpeed.PanTilt.x, axes.speed.x, speedx);
-  ptz::generictext(c.DefaultPTZSpeed.PanTilt.y, axes.speed.y, speedy);
-  ptz::generictext(c.DefaultPTZSpeed.Zoom.x, axes.speed.zoom, zoomx);
-  const int xmin = -1, xmax = 1, ymin = -1, ymax = 1, zmin = 0, zmax = 1;
-  const char* timeout = fieldstr(c.DefaultPTZTimeout);
-  return w.print<kProfilePtzStandardStart>(fieldstr(c.token), fieldstr(c.Name), usecount, fieldstr(c.NodeToken),
-                  fieldstr(c.DefaultAbsolutePantTiltPositionSpace), fieldstr(c.DefaultAbsoluteZoomPositionSpace),
-                  fieldstr(c.DefaultRelativePanTiltTranslationSpace),
-                  fieldstr(c.DefaultRelativeZoomTranslationSpace), fieldstr(c.DefaultContinuousPanTiltVelocitySpace),
-                  fieldstr(c.DefaultContinuousZoomVelocitySpace), speedx, speedy, zoomx) &&
-         (*timeout == 0 || w.print<kProfilePtzStandardTimeout>(timeout)) &&
-         w.print<kProfilePtzStandardEnd>(fieldstr(c.PanTiltLimits.Range.URI), xmin, xmax, ymin, ymax,
-                  fieldstr(c.ZoomLimits.Range.URI), zmin, zmax);
-}
-
 // One profile in the standard form, in the element `element`.
 bool printprofilestandard(soapxml::Writer& w, ONVIF_PROFILES_S& p, const char* element) {
   return w.print<kProfileStandardStart>(element, fieldstr(p.token), fieldstr(p.Name)) &&
@@ -132,11 +113,11 @@ bool printprofilestandard(soapxml::Writer& w, ONVIF_PROFILES_S& p, const char* e
           printvscstandard(w, p.VideoSourceConfiguration, "tt:VideoSourceConfiguration")) &&
          (p.AudioSourceConfiguration.token[0] == 0 ||
           printascstandard(w, p.AudioSourceConfiguration, "tt:AudioSourceConfiguration")) &&
-         (p.VideoEncoderConfiguration.token[0] == 0 ||
+         (p.VideoEncoderConfiguration.token[0] == 0 || !describable(p.VideoEncoderConfiguration) ||
           printvecstandard(w, p.VideoEncoderConfiguration, "tt:VideoEncoderConfiguration")) &&
          (p.AudioEncoderConfiguration.token[0] == 0 ||
           printaecstandard(w, p.AudioEncoderConfiguration, "tt:AudioEncoderConfiguration")) &&
-         (p.PTZConfiguration.token[0] == 0 || printptzstandard(w, p.PTZConfiguration)) &&
+         (p.PTZConfiguration.token[0] == 0 || printptzstandard(w, p.PTZConfiguration, "tt:PTZConfiguration")) &&
          w.print<kProfileStandardEnd>(element);
 }
 
@@ -147,6 +128,26 @@ void finish(Request& r, const soapxml::Writer& w) {
 }
 
 }  // namespace
+
+bool printptzstandard(soapxml::Writer& w, ONVIF_PROFILE_PTZ_CONFIGURATION_S& c, const char* element) {
+  const int usecount = c.UseCount;
+  ptz::Axes axes{};
+  ptz::findnodeaxes(c.NodeToken, axes);
+  char speedx[ptz::kGenericText], speedy[ptz::kGenericText], zoomx[ptz::kGenericText];
+  ptz::generictext(c.DefaultPTZSpeed.PanTilt.x, axes.speed.x, speedx);
+  ptz::generictext(c.DefaultPTZSpeed.PanTilt.y, axes.speed.y, speedy);
+  ptz::generictext(c.DefaultPTZSpeed.Zoom.x, axes.speed.zoom, zoomx);
+  const int xmin = -1, xmax = 1, ymin = -1, ymax = 1, zmin = 0, zmax = 1;
+  const char* timeout = fieldstr(c.DefaultPTZTimeout);
+  return w.print<kProfilePtzStandardStart>(element, fieldstr(c.token), fieldstr(c.Name), usecount,
+                  fieldstr(c.NodeToken), fieldstr(c.DefaultAbsolutePantTiltPositionSpace),
+                  fieldstr(c.DefaultAbsoluteZoomPositionSpace), fieldstr(c.DefaultRelativePanTiltTranslationSpace),
+                  fieldstr(c.DefaultRelativeZoomTranslationSpace), fieldstr(c.DefaultContinuousPanTiltVelocitySpace),
+                  fieldstr(c.DefaultContinuousZoomVelocitySpace), speedx, speedy, zoomx) &&
+         (*timeout == 0 || w.print<kProfilePtzStandardTimeout>(timeout)) &&
+         w.print<kProfilePtzStandardEnd>(fieldstr(c.PanTiltLimits.Range.URI), xmin, xmax, ymin, ymax,
+                  fieldstr(c.ZoomLimits.Range.URI), zmin, zmax, element);
+}
 
 void renderprofile(Request& r, ONVIF_PROFILES_S& profile, const char* opening, const char* closing,
                    const char* response) {

@@ -124,7 +124,7 @@ bool printvscsingle(soapxml::Writer& w, ONVIF_VIDEO_SOURCE_CONFIGURATION_S& c) {
   return printvscstandard(w, c, kConfigurationElement);
 }
 bool printveclisted(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) {
-  return printvecstandard(w, c, kConfigurationsElement);
+  return !describable(c) || printvecstandard(w, c, kConfigurationsElement);
 }
 bool printvecsingle(soapxml::Writer& w, ONVIF_VIDEO_ENCODER_CONFIGURATION_S& c) {
   return printvecstandard(w, c, kConfigurationElement);

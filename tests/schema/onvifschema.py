@@ -26,6 +26,8 @@ NS = {
     'tptz': 'http://www.onvif.org/ver20/ptz/wsdl',
     'timg': 'http://www.onvif.org/ver20/imaging/wsdl',
     'tev': 'http://www.onvif.org/ver10/events/wsdl',
+    'tr2': 'http://www.onvif.org/ver20/media/wsdl',
+    'tmd': 'http://www.onvif.org/ver10/deviceIO/wsdl',
     'wsnt': 'http://docs.oasis-open.org/wsn/b-2',
     'wsa': 'http://www.w3.org/2005/08/addressing',
     'tt': 'http://www.onvif.org/ver10/schema',
@@ -41,6 +43,8 @@ WSDL = {
     NS['tptz']: 'wsdl/ver20/ptz/wsdl/ptz.wsdl',
     NS['timg']: 'wsdl/ver20/imaging/wsdl/imaging.wsdl',
     NS['tev']: 'wsdl/ver10/events/wsdl/event.wsdl',
+    NS['tr2']: 'wsdl/ver20/media/wsdl/media.wsdl',
+    NS['tmd']: 'wsdl/ver10/deviceio.wsdl',
 }
 
 QUIRK = re.compile(r'(<xs:complexType name="VideoSourceConfigurationOptionsExtension2">.*?<xs:any[^>]*?namespace=")[^"]*(")',
@@ -105,7 +109,7 @@ def typesschema(copy, namespace):
 
 def serviceschemas(copy):
     """One compiled schema per namespace an answer's element may be in: the
-    five services, and the notification schema for Renew and Unsubscribe."""
+    seven services, and the notification schema for Renew and Unsubscribe."""
     from lxml import etree
     schemas = {}
     for ns in WSDL:

@@ -31,6 +31,8 @@ from onvifschema import NS  # noqa: E402
 
 DEFAULT_FAULT = "Temporary don't support!"
 NOT_HANDLED = {'cgi::respondatonce', 'cgi::failunspecific',
+               # entries that only a namespace route leads to a handler
+               'cgi::noentry',
                # the user operations answer only with authentication on,
                # and the default fault otherwise
                'device::GetUsers', 'device::CreateUsers', 'device::DeleteUsers', 'device::SetUser'}
@@ -76,7 +78,8 @@ def handled(source):
 
 
 def envelope(body):
-    decls = ''.join(f' xmlns:{p}="{NS[p]}"' for p in ('tds', 'trt', 'tptz', 'timg', 'tev', 'wsnt', 'wsa', 'tt', 'xop'))
+    decls = ''.join(f' xmlns:{p}="{NS[p]}"' for p in ('tds', 'trt', 'tptz', 'timg', 'tev', 'tr2', 'tmd', 'wsnt', 'wsa', 'tt',
+                                                        'xop'))
     return ('<?xml version="1.0" encoding="UTF-8"?><s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"'
             f'{decls}><s:Body>{body}</s:Body></s:Envelope>').encode()
 

@@ -132,12 +132,13 @@ def equal(what, seen, want):
         raise AssertionError(f'{what}: read {seen!r}, the state holds {want!r}')
 
 
-def startstack(args, scratch, procs, form='standard'):
+def startstack(args, scratch, procs, form='standard', prepare=None):
     """configd with a fresh state file on 127.0.0.1:7654 and lighttpd on a
     free loopback port serving the CGI (one process per request) in the
     form given, with the event store in scratch/run; the processes go into
-    procs.  A dict of port, served (the device address), statefile and
-    rundir, or None with the reason printed."""
+    procs; prepare(configd, statefile), when given, writes the state file
+    configd starts from.  A dict of port, served (the device address),
+    statefile and rundir, or None with the reason printed."""
     port = freeport()
     # The server template includes the endpoint snippet beside it (the
     # CGI one: a process per request), filled in first.
@@ -167,6 +168,8 @@ def startstack(args, scratch, procs, form='standard'):
         f.write(conf)
     statefile = os.path.join(scratch, 'state.json')
     log = open(os.path.join(scratch, 'processes.log'), 'w')
+    if prepare is not None:
+        prepare(args.configd, statefile)
     procs.append(subprocess.Popen([args.configd, '--listen', '127.0.0.1:7654', '--state', statefile,
                                    '--advertise', f'127.0.0.1:{port}', '--quiet'], stdout=log, stderr=log))
     if not onvifschema.waitport(7654, procs[-1]):
@@ -181,7 +184,10 @@ def startstack(args, scratch, procs, form='standard'):
             'rundir': rundir, 'log': log.name}
 
 
-def main():
+def main(drive=None, prepare=None):
+    """drive(run, schemadir, port, served, statefile) makes the calls (by
+    default clients below); prepare(configd, statefile), when given, writes
+    the state file configd starts from."""
     ap = argparse.ArgumentParser()
     ap.add_argument('--cgi', required=True)
     ap.add_argument('--configd', required=True)
@@ -208,13 +214,16 @@ def main():
     with tempfile.TemporaryDirectory(prefix='onvif-zeep-test.') as scratch:
         procs = []
         try:
-            stack = startstack(args, scratch, procs)
+            stack = startstack(args, scratch, procs, prepare=prepare)
             if stack is None:
                 return 1
             port, served, statefile = stack['port'], stack['served'], stack['statefile']
             print(f'zeep: stack up: {served}, configd 127.0.0.1:7654, form standard')
             run = Run()
-            clients(run, args.schema, port, served, statefile, args.configd)
+            if drive is None:
+                clients(run, args.schema, port, served, statefile, args.configd)
+            else:
+                drive(run, args.schema, port, served, statefile)
             if run.failed:
                 print('zeep: failed: ' + ' '.join(run.failed))
                 errors = os.path.join(scratch, 'error.log')

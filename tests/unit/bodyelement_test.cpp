@@ -67,7 +67,7 @@ TEST(BodyElement, TheBodysFirstElementIsTheOperation) {
 TEST(BodyElement, ExactLookupOfEveryEntry) {
   const cgi::Operation* ops = cgi::operations();
   for (std::size_t i = 0; i < cgi::kOperationCount; ++i) EXPECT_EQ(cgi::exactoperation(ops[i].name), &ops[i]);
-  for (const char* name : {"GetVideoEncoderConfigurationOptions", "GetNode", "GetScope", "GetScopesX", "",
+  for (const char* name : {"SetHostnameFromDHCP", "GetNode", "GetScope", "GetScopesX", "",
                            "getscopes", "Zzz", "AAA"})
     EXPECT_EQ(cgi::exactoperation(name), nullptr) << name;
 }
@@ -80,14 +80,15 @@ TEST(BodyElement, SelectionByEnvelopeOrBySubstring) {
   } cases[] = {
       {envelope("", "<tds:SetHostname xmlns:tds=\"x\"><tds:Name>GetScopes</tds:Name></tds:SetHostname>"),
        "SetHostname", true},
-      {envelope("", "<trt:GetVideoEncoderConfigurationOptions xmlns:trt=\"m\"/>"), nullptr, true},
+      {envelope("", "<tds:SetHostnameFromDHCP xmlns:tds=\"d\"/>"), nullptr, true},
       {envelope("", "<tptz:GetNode xmlns:tptz=\"p\"/>"), nullptr, true},
       {envelope("", "<tptz:GetConfigurationOptions xmlns:tptz=\"p\"/>"), "GetConfigurationOptions", true},
       {envelope("", ""), nullptr, true},
       // Without an envelope, the first entry whose name occurs wins.
       {"opGetScopes", "GetScopes", false},
       {"<SetScopes>GetScopes</SetScopes>", "GetScopes", false},
-      {"<GetVideoEncoderConfigurationOptions/>", "GetVideoEncoderConfiguration", false},
+      {"<SetHostnameFromDHCP/>", "SetHostname", false},
+      {"<GetVideoEncoderConfigurationOptions/>", "GetVideoEncoderConfigurationOptions", false},
       {"nothing", nullptr, false},
   };
   for (const Case& c : cases) {

@@ -105,7 +105,7 @@ TEST(DeviceBounds, StandardFormFitsWhole) {
   const std::string host127 = "http://" + std::string(127, 'W') + "/onvif/device_service";
   testsupport::BoundsRun services = testsupport::runwithmaxedrecords(
       "<GetServices><IncludeCapability>true</IncludeCapability></GetServices>", {{18, caps}}, cgi::Form::standard);
-  EXPECT_EQ(count(services.response, "<tds:XAddr>" + host127 + "</tds:XAddr>"), 5u);
+  EXPECT_EQ(count(services.response, "<tds:XAddr>" + host127 + "</tds:XAddr>"), 7u);
   EXPECT_EQ(count(services.response, "=\"255\""), 0u);
   testsupport::BoundsRun capabilities =
       testsupport::runwithmaxedrecords("<GetCapabilities/>", {{18, caps}}, cgi::Form::standard);

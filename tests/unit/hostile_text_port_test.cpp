@@ -66,8 +66,11 @@ std::string body(const std::string& out) {
   return lf == std::string::npos ? std::string() : out.substr(lf + 2);
 }
 
-// One run of every operation against records filled with `pattern`.
-std::vector<std::pair<std::string, std::string>> runall(const std::string& pattern) {
+// One run of every operation against records filled with `pattern`, its
+// element bound to `ns`, in the specified or the standard form.
+std::vector<std::pair<std::string, std::string>> runall(const std::string& pattern,
+                                                         const std::string& ns = "http://www.onvif.org/ver10/device/wsdl",
+                                                         bool standard = false) {
   testsupport::FakeDaemon daemon;
   for (const kv::Command* c : kv::kCatalogue)
     if (c->response > 0)
@@ -82,12 +85,12 @@ std::vector<std::pair<std::string, std::string>> runall(const std::string& patte
     // %26 so that the form decoding does not split the body at '&'.
     const std::string request =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\""
-        " xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\">"
+        " xmlns:tds=\"" + ns + "\" xmlns:tt=\"http://www.onvif.org/ver10/schema\">"
         "<s:Body><tds:" + name + "><tt:Token>t%26amp;1</tt:Token><tt:Name>a%26lt;b%26quot;c</tt:Name>"
         "<tds:ScopeItem>onvif://www.onvif.org/name/a%26amp;b</tds:ScopeItem><tt:LogType>Access</tt:LogType>"
         "</tds:" + name + "></s:Body></s:Envelope>";
-    const testsupport::Environment env = {{"REQUEST_METHOD", "POST"},
-                                          {"CONTENT_LENGTH", std::to_string(request.size())}};
+    testsupport::Environment env = {{"REQUEST_METHOD", "POST"}, {"CONTENT_LENGTH", std::to_string(request.size())}};
+    if (standard) env.push_back({"ONVIF_FORM", "standard"});
     testsupport::CgiResult r = testsupport::runcgi(cgiprogram(), env, request, 30000);
     EXPECT_TRUE(r.started && !r.timedout && r.exitstatus == 0) << name << ": " << r.describeend();
     outputs.emplace_back(name, body(r.out));
@@ -96,9 +99,8 @@ std::vector<std::pair<std::string, std::string>> runall(const std::string& patte
   return outputs;
 }
 
-TEST(HostileText, EveryAnswerIsWellFormedAndHoldsOnlyTemplateElements) {
-  const auto plain = runall("x");
-  const auto hostile = runall("<&\"'\xFF\x01>]]>&#0;x");
+void expectwellformed(const std::vector<std::pair<std::string, std::string>>& plain,
+                      const std::vector<std::pair<std::string, std::string>>& hostile) {
   ASSERT_EQ(plain.size(), hostile.size());
   for (std::size_t i = 0; i < hostile.size(); ++i) {
     const std::string& name = hostile[i].first;
@@ -109,6 +111,31 @@ TEST(HostileText, EveryAnswerIsWellFormedAndHoldsOnlyTemplateElements) {
     EXPECT_TRUE(p.wellformed) << p.error << "\n" << hostile[i].second;
     for (const std::string& element : p.elements)
       EXPECT_EQ(reference.elements.count(element), 1u) << "element not in the template: " << element;
+  }
+}
+
+TEST(HostileText, EveryAnswerIsWellFormedAndHoldsOnlyTemplateElements) {
+  expectwellformed(runall("x"), runall("<&\"'\xFF\x01>]]>&#0;x"));
+}
+
+// The services that only the standard form answers: every operation bound
+// to each of them, and the answers of their own handlers (those in their
+// namespace) checked.
+TEST(HostileText, SecondMediaAndDeviceIOAnswersAreWellFormed) {
+  for (const std::string ns : {"http://www.onvif.org/ver20/media/wsdl", "http://www.onvif.org/ver10/deviceIO/wsdl"}) {
+    SCOPED_TRACE(ns);
+    auto plain = runall("x", ns, true);
+    auto hostile = runall("<&\"'\xFF\x01>]]>&#0;x", ns, true);
+    ASSERT_EQ(plain.size(), hostile.size());
+    const std::string declared = "=\"" + ns + "\"";
+    std::vector<std::pair<std::string, std::string>> ownplain, ownhostile;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+      if (plain[i].second.find(declared) != std::string::npos) {
+        ownplain.push_back(plain[i]);
+        ownhostile.push_back(hostile[i]);
+      }
+    EXPECT_GE(ownplain.size(), 9u);
+    expectwellformed(ownplain, ownhostile);
   }
 }
 

@@ -21,9 +21,15 @@ TEST(Operations, TableOrder) {
     std::size_t number;
     const char* name;
   } rows[] = {{1, "GetScopes"}, {42, "SetDPAddresses"}, {43, "GetAccessPolicy"}, {61, "GetProfiles"},
-              {68, "AddVideoAnalytics"}, {77, "GetProfile"}, {109, "GetStreamUri"}, {113, "SetSynchronizationPoint"},
-              {114, "GetNodes"}, {122, "Stop"}, {131, "CreatePullPointSubscription"}, {138, "Move"},
-              {139, "GetServices"}, {140, "GetServiceCapabilities"}, {141, "Renew"}, {142, "Unsubscribe"}, {143, "Subscribe"}};
+              {68, "AddVideoAnalytics"}, {77, "GetProfile"},
+              // GetVideoEncoderConfigurationOptions stands before
+              // GetVideoEncoderConfiguration, which its name holds; the
+              // entries after it are one place further on.
+              {80, "GetVideoEncoderConfigurationOptions"}, {81, "GetVideoEncoderConfiguration"},
+              {110, "GetStreamUri"}, {114, "SetSynchronizationPoint"}, {115, "GetNodes"}, {123, "Stop"},
+              {132, "CreatePullPointSubscription"}, {139, "Move"}, {140, "GetServices"},
+              {141, "GetServiceCapabilities"}, {142, "Renew"}, {143, "Unsubscribe"}, {144, "Subscribe"},
+              {145, "AddConfiguration"}, {152, "GetSerialPorts"}};
   for (const Row& r : rows) EXPECT_EQ(ops[r.number - 1].name, r.name);
   for (std::size_t i = 0; i < cgi::kOperationCount; ++i) EXPECT_NE(ops[i].handler, nullptr) << ops[i].name;
 }

@@ -55,7 +55,7 @@ TEST(Routing, ElementNamespace) {
 // The handler that a request text (also the pair's value) is routed to.
 cgi::Handler routed(const std::string& text) {
   const cgi::Selection s = cgi::selectoperation(text, text);
-  return s.op == nullptr ? nullptr : cgi::routedhandler(*s.op, s.ns);
+  return s.op == nullptr ? nullptr : cgi::routedhandler(*s.op, s.ns, cgi::Form::standard);
 }
 
 TEST(Routing, SharedNamesGoToTheNamedService) {
