@@ -34,9 +34,12 @@ Axis axis(records::MaxMinRange range, Generic g) {
   return {first, last, g};
 }
 
-constexpr const char kPanTilt[] = "<tt:PanTilt x=\"%s\" y=\"%s\"";
-constexpr const char kZoom[] = "/><tt:Zoom x=\"%s\"";
-constexpr const char kSpace[] = " space=\"%s\"";
+// Each a whole tag, so that the formatter escapes the space as the quoted
+// attribute value it is.
+constexpr const char kPanTilt[] = "<tt:PanTilt x=\"%s\" y=\"%s\"/>";
+constexpr const char kPanTiltSpace[] = "<tt:PanTilt x=\"%s\" y=\"%s\" space=\"%s\"/>";
+constexpr const char kZoom[] = "<tt:Zoom x=\"%s\"/>";
+constexpr const char kZoomSpace[] = "<tt:Zoom x=\"%s\" space=\"%s\"/>";
 
 }  // namespace
 
@@ -203,10 +206,11 @@ bool writegenericvector(soapxml::Writer& w, ONVIF_PTZ_VECTOR_S& v, const VectorA
   char x[kGenericText], y[kGenericText], zoom[kGenericText];
   const char* pantiltspace = soapxml::fieldstr(v.PanTilt.space);
   const char* zoomspace = soapxml::fieldstr(v.Zoom.space);
-  return w.printf(kPanTilt, generictext(v.PanTilt.x, axes.x, x), generictext(v.PanTilt.y, axes.y, y)) &&
-         (*pantiltspace == 0 || w.printf(kSpace, pantiltspace)) &&
-         w.printf(kZoom, generictext(v.Zoom.x, axes.zoom, zoom)) &&
-         (*zoomspace == 0 || w.printf(kSpace, zoomspace)) && w.put("/>");
+  generictext(v.PanTilt.x, axes.x, x);
+  generictext(v.PanTilt.y, axes.y, y);
+  generictext(v.Zoom.x, axes.zoom, zoom);
+  return (*pantiltspace == 0 ? w.printf(kPanTilt, x, y) : w.printf(kPanTiltSpace, x, y, pantiltspace)) &&
+         (*zoomspace == 0 ? w.printf(kZoom, zoom) : w.printf(kZoomSpace, zoom, zoomspace));
 }
 
 }  // namespace ptz

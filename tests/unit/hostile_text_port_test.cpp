@@ -118,6 +118,24 @@ TEST(HostileText, EveryAnswerIsWellFormedAndHoldsOnlyTemplateElements) {
   expectwellformed(runall("x"), runall("<&\"'\xFF\x01>]]>&#0;x"));
 }
 
+TEST(HostileText, EveryStandardAnswerIsWellFormedAndHoldsOnlyTemplateElements) {
+  const std::string device = "http://www.onvif.org/ver10/device/wsdl";
+  auto plain = runall("x", device, true);
+  auto hostile = runall("<&\"'\xFF\x01>]]>&#0;x", device, true);
+  // GetSystemSupportInformation carries the daemon's text as markup when it
+  // is a well-formed fragment ("x" is) and as a tt:String otherwise, so its
+  // elements follow the text; it is checked well-formed on its own.
+  for (std::size_t i = 0; i < hostile.size(); ++i)
+    if (hostile[i].first == "GetSystemSupportInformation") {
+      const Parsed p = parse(hostile[i].second);
+      EXPECT_TRUE(p.wellformed) << p.error << "\n" << hostile[i].second;
+      plain.erase(plain.begin() + static_cast<long>(i));
+      hostile.erase(hostile.begin() + static_cast<long>(i));
+      break;
+    }
+  expectwellformed(plain, hostile);
+}
+
 // The services that only the standard form answers: every operation bound
 // to each of them, and the answers of their own handlers (those in their
 // namespace) checked.
