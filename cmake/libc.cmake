@@ -97,6 +97,12 @@ if(ONVIF_LIBC STREQUAL "musl")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name OUTPUT_VARIABLE musl_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
   add_library(muslcompat STATIC ${CMAKE_SOURCE_DIR}/cmake/muslcompat.cpp)
   target_compile_options(muslcompat PRIVATE ${musl_compile_options} -fno-exceptions -fno-rtti)
+  # On x86-64, the byte searches sixteen bytes at a time (cmake/muslstring.cpp).
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+    target_sources(muslcompat PRIVATE ${CMAKE_SOURCE_DIR}/cmake/muslstring.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/cmake/muslstring.cpp TARGET_DIRECTORY muslcompat
+                                PROPERTIES COMPILE_OPTIONS "-fno-builtin;-DMUSLSTRING_LIBC_NAMES")
+  endif()
   set_target_properties(muslcompat PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   set(musl_compat_archive ${CMAKE_BINARY_DIR}/${CMAKE_STATIC_LIBRARY_PREFIX}muslcompat${CMAKE_STATIC_LIBRARY_SUFFIX})
   set(musl_specs ${CMAKE_BINARY_DIR}/musl.specs)
