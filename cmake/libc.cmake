@@ -97,12 +97,12 @@ if(ONVIF_LIBC STREQUAL "musl")
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name OUTPUT_VARIABLE musl_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
   add_library(muslcompat STATIC ${CMAKE_SOURCE_DIR}/cmake/muslcompat.cpp)
   target_compile_options(muslcompat PRIVATE ${musl_compile_options} -fno-exceptions -fno-rtti)
-  # On x86-64, the byte searches sixteen bytes at a time (cmake/muslstring.cpp).
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
-    target_sources(muslcompat PRIVATE ${CMAKE_SOURCE_DIR}/cmake/muslstring.cpp)
-    set_source_files_properties(${CMAKE_SOURCE_DIR}/cmake/muslstring.cpp TARGET_DIRECTORY muslcompat
-                                PROPERTIES COMPILE_OPTIONS "-fno-builtin;-DMUSLSTRING_LIBC_NAMES")
-  endif()
+  # The byte searches, several bytes a step (cmake/muslstring.cpp), always
+  # optimised for speed: a few hundred bytes of code that most requests
+  # spend a tenth of their instructions in.
+  target_sources(muslcompat PRIVATE ${CMAKE_SOURCE_DIR}/cmake/muslstring.cpp)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/cmake/muslstring.cpp TARGET_DIRECTORY muslcompat
+                              PROPERTIES COMPILE_OPTIONS "-O2;-fno-builtin;-DMUSLSTRING_LIBC_NAMES")
   set_target_properties(muslcompat PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   set(musl_compat_archive ${CMAKE_BINARY_DIR}/${CMAKE_STATIC_LIBRARY_PREFIX}muslcompat${CMAKE_STATIC_LIBRARY_SUFFIX})
   set(musl_specs ${CMAKE_BINARY_DIR}/musl.specs)
@@ -113,6 +113,8 @@ if(ONVIF_LIBC STREQUAL "musl")
 
   add_library(onvif_musl INTERFACE)
   target_compile_options(onvif_musl INTERFACE ${musl_compile_options})
+  # For what depends on how musl's stdio writes (cgi/main.cpp).
+  target_compile_definitions(onvif_musl INTERFACE ONVIF_LIBC_MUSL)
   target_link_options(onvif_musl INTERFACE -static -nodefaultlibs -specs=${musl_specs})
 endif()
 

@@ -1,24 +1,31 @@
-// The byte searches the programs spend most of their string time in, sixteen
-// bytes at a time with SSE2, for the programs linked against musl on x86-64
-// (cmake/libc.cmake).  musl's own are portable C that take eight bytes a
-// step; the XML reader and the intake call them thousands of times a
-// request.  Linked before musl's library, these definitions are the ones
+// The byte searches the programs spend most of their string time in, for
+// the programs linked against musl (cmake/libc.cmake): sixteen bytes a step
+// with SSE2 on x86-64, four words a step elsewhere (the camera's ARM).
+// musl's own take one word a step, with a per-call set-up that dominates
+// the short searches; the XML reader, the intake and emission call them
+// thousands of times a request, and emission scans a whole response for
+// its length.  Linked before musl's library, these definitions are the ones
 // the programs (and musl itself) use.
 //
-// Each search reads whole aligned 16-byte blocks, so it may read bytes
-// before the start or after the end of the text, never past the aligned
-// block that holds a byte it had to read: such a block never crosses a
-// page, so the reads stay inside mapped memory.
+// A search without a count (strlen, strchr) reads whole aligned blocks, so
+// it may read bytes before the start or after the end of the text, never
+// past the aligned block that holds a byte it had to read: such a block
+// never crosses a page, so the reads stay inside mapped memory.  memchr
+// reads only inside its count.
 //
 // Their names in this file (muslstring::...) are what the unit test calls;
 // the C library's names are given to the same code below when
 // MUSLSTRING_LIBC_NAMES is defined (the build of the programs does).
-#include <emmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace muslstring {
+
+#if defined(__SSE2__)
 
 namespace {
 
@@ -90,6 +97,94 @@ const char* findbyteorend(const char* s, int c) {
     if (mask != 0) return block + __builtin_ctz(mask);
   }
 }
+
+#else  // words
+
+namespace {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
+
+// A machine word that may alias the bytes it is read from.
+typedef std::uintptr_t __attribute__((__may_alias__)) Word;
+constexpr std::size_t kWord = sizeof(Word);
+constexpr std::size_t kBlock = 4 * kWord;
+constexpr std::uintptr_t kOnes = ~std::uintptr_t{0} / 0xFF;  // 0x01 in every byte
+constexpr std::uintptr_t kHighs = kOnes * 0x80;
+
+// Non-zero when a byte of w is zero.
+inline std::uintptr_t haszero(std::uintptr_t w) { return (w - kOnes) & ~w & kHighs; }
+
+inline bool aligned(const void* p, std::size_t to) { return reinterpret_cast<std::uintptr_t>(p) % to == 0; }
+
+// The first zero byte, or with Matching the first byte c (match holds c
+// in every byte), from s on; s is aligned to a word.  Takes whole words
+// until the block is aligned, then four words a step, and stops at the
+// word that holds the byte.
+template <bool Matching>
+inline std::uintptr_t hit(std::uintptr_t w, std::uintptr_t match) {
+  return Matching ? haszero(w) | haszero(w ^ match) : haszero(w);
+}
+
+// The byte of the word at w that a non-zero hit mask marks first (the
+// lowest marked byte is exact: a false mark only ever stands above a true
+// one, on a little-endian processor the later bytes).
+inline const char* firstmarked(const Word* w, std::uintptr_t mask) {
+  return reinterpret_cast<const char*>(w) + (__builtin_ctzl(mask) >> 3);
+}
+
+template <bool Matching>
+inline const char* scanwords(const char* s, std::uintptr_t match) {
+  const Word* w = reinterpret_cast<const Word*>(s);
+  for (; !aligned(w, kBlock); ++w)
+    if (const std::uintptr_t m = hit<Matching>(*w, match)) return firstmarked(w, m);
+  for (;; w += 4) {
+    const std::uintptr_t m0 = hit<Matching>(w[0], match), m1 = hit<Matching>(w[1], match);
+    const std::uintptr_t m2 = hit<Matching>(w[2], match), m3 = hit<Matching>(w[3], match);
+    if ((m0 | m1 | m2 | m3) == 0) continue;
+    if (m0 != 0) return firstmarked(w, m0);
+    if (m1 != 0) return firstmarked(w + 1, m1);
+    if (m2 != 0) return firstmarked(w + 2, m2);
+    return firstmarked(w + 3, m3);
+  }
+}
+
+}  // namespace
+
+std::size_t length(const char* s) {
+  const char* p = s;
+  for (; !aligned(p, kWord); ++p)
+    if (*p == 0) return static_cast<std::size_t>(p - s);
+  return static_cast<std::size_t>(scanwords<false>(p, 0) - s);
+}
+
+const void* findbyte(const void* from, int c, std::size_t n) {
+  const unsigned char* s = static_cast<const unsigned char*>(from);
+  const unsigned char ch = static_cast<unsigned char>(c);
+  for (; n != 0 && !aligned(s, kWord); ++s, --n)
+    if (*s == ch) return s;
+  const std::uintptr_t k = kOnes * ch;
+  const Word* w = reinterpret_cast<const Word*>(s);
+  if (ch == 0) {  // strnlen's search, the longest: one operation a word less
+    for (; n >= kBlock; w += 4, n -= kBlock)
+      if ((haszero(w[0]) | haszero(w[1]) | haszero(w[2]) | haszero(w[3])) != 0) break;
+  }
+  for (; n >= kBlock; w += 4, n -= kBlock)
+    if ((haszero(w[0] ^ k) | haszero(w[1] ^ k) | haszero(w[2] ^ k) | haszero(w[3] ^ k)) != 0) break;
+  for (; n >= kWord; ++w, n -= kWord)
+    if (const std::uintptr_t m = haszero(*w ^ k)) return firstmarked(w, m);
+  for (s = reinterpret_cast<const unsigned char*>(w); n != 0; ++s, --n)
+    if (*s == ch) return s;
+  return nullptr;
+}
+
+const char* findbyteorend(const char* s, int c) {
+  const char ch = static_cast<char>(c);
+  for (; !aligned(s, kWord); ++s)
+    if (*s == 0 || *s == ch) return s;
+  return scanwords<true>(s, kOnes * static_cast<unsigned char>(ch));
+}
+
+#endif
 
 }  // namespace muslstring
 

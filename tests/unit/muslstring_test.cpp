@@ -1,4 +1,4 @@
-// The SSE2 byte searches of the musl programs (cmake/muslstring.cpp) against
+// The byte searches of the musl programs (cmake/muslstring.cpp) against
 // plain loops: every start alignment, text length and match position near
 // the 16-byte block edges, and texts that end at the last byte before an
 // unmapped page (a read past the aligned block would fault).
