@@ -1,8 +1,8 @@
 # The C library the shipped programs (device_service, discoveryd) link
 # statically: musl or glibc (ONVIF_LIBC).
 #
-# A static glibc program costs ~680 KB and ~40,000 instructions before main
-# does anything; the same program on musl is ~18 KB and ~1,200.  musl is
+# A static glibc program that does nothing is ~680 KB and runs ~19,000
+# instructions; the same program on musl is ~13 KB and ~1,000.  musl is
 # the default wherever its static library is installed for the target
 # (Debian's musl-dev for this machine with musl-tools, musl-dev:armel for
 # the camera).  The test programs, the sanitizer builds and the fuzz
@@ -17,7 +17,11 @@
 # sources with the same options, that the target links instead; the test
 # programs go on linking the glibc originals.  Libraries that are not
 # targets of this project (Nettle's static library) are linked as they
-# are: what they need beyond musl comes from cmake/muslcompat.cpp.
+# are: of what Debian's Nettle asks of glibc, the objects the programs link
+# ask only for what musl has (__assert_fail, __stack_chk_fail,
+# __stack_chk_guard; the fortified __fprintf_chk only its processor
+# dispatch object, which cgi/crypto.cpp keeps out).  What the compiler's
+# code needs beyond musl and libgcc is in cmake/muslcompat.cpp.
 #
 # The compiler's own pieces stay: libstdc++'s headers (the parts the
 # programs use are templates and inline functions), its start and end files
