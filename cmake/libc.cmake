@@ -93,9 +93,10 @@ if(ONVIF_LIBC STREQUAL "musl")
   list(APPEND musl_compile_options "-D__GLIBC_PREREQ(major,minor)=0" "-D__locale_t=locale_t")
 
   # The link: musl's crt1.o and crti.o, the compiler's crtbeginT.o, the
-  # program and its libraries, then the C library, libgcc and the
-  # compatibility pieces as one group, the compiler's crtend.o and musl's
-  # crtn.o.  A specs file holds what comes before and after, so that the
+  # program and its libraries, the compatibility pieces whole (so that
+  # their definitions of C library functions are the ones linked, also for
+  # the calls that link-time optimisation adds late), then the C library
+  # and libgcc as one group, the compiler's crtend.o and musl's crtn.o.  A specs file holds what comes before and after, so that the
   # driver puts them first and last on the line whatever the libraries are;
   # -nodefaultlibs drops glibc, libstdc++ and libm.
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name OUTPUT_VARIABLE musl_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -112,15 +113,40 @@ if(ONVIF_LIBC STREQUAL "musl")
   set(musl_specs ${CMAKE_BINARY_DIR}/musl.specs)
   file(WRITE ${musl_specs}
        "*startfile:\n${ONVIF_MUSL_LIBDIR}/crt1.o ${ONVIF_MUSL_LIBDIR}/crti.o crtbeginT.o%s\n\n"
-       "*endfile:\n--start-group ${musl_compat_archive} ${ONVIF_MUSL_LIBDIR}/libc.a ${musl_libgcc} --end-group "
+       "*endfile:\n--whole-archive ${musl_compat_archive} --no-whole-archive "
+       "--start-group ${ONVIF_MUSL_LIBDIR}/libc.a ${musl_libgcc} --end-group "
        "crtend.o%s ${ONVIF_MUSL_LIBDIR}/crtn.o\n\n")
 
   add_library(onvif_musl INTERFACE)
   target_compile_options(onvif_musl INTERFACE ${musl_compile_options})
   # For what depends on how musl's stdio writes (cgi/main.cpp).
   target_compile_definitions(onvif_musl INTERFACE ONVIF_LIBC_MUSL)
-  target_link_options(onvif_musl INTERFACE -static -nodefaultlibs -specs=${musl_specs})
+  # -z norelro: musl applies a read-only-after-relocation segment only in
+  # its dynamic linker, so in a static program it would be page padding
+  # (3.5 KB of the camera's CGI).
+  target_link_options(onvif_musl INTERFACE -static -nodefaultlibs -specs=${musl_specs} -Wl,-z,norelro)
+
+  # The camera's programs are optimised across their files at the link
+  # (LTO): a twentieth smaller.  The objects keep their machine code too
+  # (-ffat-lto-objects), so that the checks of the code find it
+  # (tests/binary/fpucheck.sh).  muslcompat stays out: it defines the C
+  # library's own functions.
+  set(ONVIF_MUSL_LTO ${CMAKE_CROSSCOMPILING} CACHE BOOL "Link-time optimisation of the musl programs")
+  if(ONVIF_MUSL_LTO)
+    include(CheckIPOSupported)
+    check_ipo_supported(RESULT musl_lto OUTPUT musl_lto_output LANGUAGES CXX)
+    if(NOT musl_lto)
+      message(FATAL_ERROR "ONVIF_MUSL_LTO: the compiler cannot optimise at the link: ${musl_lto_output}")
+    endif()
+  endif()
 endif()
+
+function(onvif_musl_optimise target)
+  if(ONVIF_MUSL_LTO)
+    set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
+    target_compile_options(${target} PRIVATE -ffat-lto-objects)
+  endif()
+endfunction()
 
 # <library>_musl: the copy of <library> (a static library of this project)
 # built against musl, with its project libraries replaced by their copies.
@@ -156,6 +182,7 @@ function(onvif_musl_library library)
     endforeach()
   endif()
   target_link_libraries(${copy} PUBLIC onvif_musl)
+  onvif_musl_optimise(${copy})
 endfunction()
 
 function(onvif_libc_program target)
@@ -179,6 +206,7 @@ function(onvif_libc_program target)
   endif()
   set_property(TARGET ${target} PROPERTY LINK_LIBRARIES ${replaced})
   target_link_libraries(${target} PRIVATE onvif_musl)
+  onvif_musl_optimise(${target})
   add_dependencies(${target} muslcompat)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${musl_compat_archive} ${musl_specs})
 endfunction()
