@@ -12,6 +12,10 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 DIST_ARM   ?= $(BUILD_ARM)/onvif-camera-arm.tar.gz
 FORM       ?= specified
+# C library of device_service and discoveryd: musl (the default where it is
+# installed) or glibc; empty: the default (cmake/libc.cmake).
+LIBC       ?=
+LIBC_FLAG   = $(if $(LIBC),-DONVIF_LIBC=$(LIBC),-UONVIF_LIBC)
 ARM_TOOLCHAIN = -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabi.cmake
 
 .PHONY: all build arm install install-arm dist-arm test test-plain test-asan test-arm test-fuzz fuzz fuzz-build bench load deps clean run
@@ -22,12 +26,12 @@ deps:
 	@scripts/deps.sh
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(LIBC_FLAG)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The camera's build: ARMv5TE, soft-float, static (cmake/arm-linux-gnueabi.cmake).
 arm:
-	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release $(LIBC_FLAG)
 	cmake --build $(BUILD_ARM) -j $(JOBS)
 
 # Installs into $(DESTDIR)$(PREFIX) (cmake/install.cmake); the prefix is
@@ -40,14 +44,14 @@ install:
 # The camera's component only, stripped, as make dist-arm packs it: never
 # the stand-in configd, its init script or its units.
 install-arm:
-	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(LIBC_FLAG)
 	cmake --build $(BUILD_ARM) -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_ARM) --component camera --strip
 
 # The camera's install tree (component camera, stripped, static, prefix
 # /usr) as a tarball to unpack over the camera's root file system.
 dist-arm:
-	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr $(LIBC_FLAG)
 	cmake --build $(BUILD_ARM) -j $(JOBS)
 	rm -rf $(BUILD_ARM)/dist-root
 	DESTDIR=$(CURDIR)/$(BUILD_ARM)/dist-root cmake --install $(BUILD_ARM) --component camera --strip
@@ -55,7 +59,7 @@ dist-arm:
 	tar -tvzf $(DIST_ARM)
 
 test-plain:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DONVIF_WERROR=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DONVIF_WERROR=ON $(LIBC_FLAG)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -68,7 +72,7 @@ test-asan:
 # The same tests on the camera's build, under qemu-user with a CPU that has
 # no FPU, plus the checks of its code for FPU and divide instructions.
 test-arm:
-	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DONVIF_WERROR=ON
+	cmake -S . -B $(BUILD_ARM) $(ARM_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release -DONVIF_WERROR=ON $(LIBC_FLAG)
 	cmake --build $(BUILD_ARM) -j $(JOBS)
 	ctest --test-dir $(BUILD_ARM) --output-on-failure -j $(JOBS)
 

@@ -307,10 +307,10 @@ Reason authenticate(Request& r, const char* users) {
 // refusal: time, client, user, operation and reason; never a password, a
 // digest or a nonce.
 void logrefusal(const Operation& op, Reason reason) {
+  // Formatted here rather than by gmtime and strftime, which would link
+  // the C library's time-zone and locale code into the camera's program.
   char when[32] = "-";
-  const std::time_t now = std::time(nullptr);
-  std::tm parts;
-  if (gmtime_r(&now, &parts) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  if (formatdatetime(static_cast<long long>(std::time(nullptr)), when, sizeof when) < 0) std::strcpy(when, "-");
   char client[48];
   printable(env("REMOTE_ADDR"), client, sizeof client);
   const bool named = requestuser[0] != 0;

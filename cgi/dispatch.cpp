@@ -50,7 +50,7 @@ Outcome dispatchpair(Request& r, const char* name, const char* value) {
   text.put(v);
 
   r.value = value;
-  const Selection s = selectoperation(std::string_view(r.text), value);
+  const Selection s = selectoperation(std::string_view(r.text, text.length()), std::string_view(value));
   if (s.op == nullptr) return noentry(r);
   if (!authorize(r, *s.op)) return Outcome::fail;
   // Names that two services share go to the service the request names.

@@ -43,23 +43,20 @@ constexpr const char kStatusOk[] = "Status: 200 OK\r\n";
 constexpr const char kStatusBadRequest[] = "Status: 400 Bad Request\r\n";
 constexpr const char kStatusServerError[] = "Status: 500 Internal Server Error\r\n";
 
+constexpr const char kHeader[] = "%-s" "%-s" "%-s" "Content-Length: %u\r\n" "Connection: close\r\n\r\n";
+
 // The five header lines and the empty line: status, server, the given
-// Content-Type line, the length of what follows, connection.  The standard
-// form names this program as the server and its answers SOAP 1.2's media
-// type, whatever the Content-Type line says.
+// Content-Type line, the length of what follows, connection; written at
+// once.  The standard form names this program as the server and its
+// answers SOAP 1.2's media type, whatever the Content-Type line says.
 void writeheader(const Request& r, const char* status, const char* contenttype, std::size_t length) {
   static constexpr const char kServer[] = "Server: gSOAP/2.7\r\n";
-  static constexpr const char kConnection[] = "Connection: close\r\n\r\n";
   const char* server = standard(r) ? kStandardServerLine : kServer;
   if (standard(r)) contenttype = kStandardContentTypeLine;
-  char lengthline[48];
-  const int n =
-      soapxml::formatinto(lengthline, sizeof lengthline, "Content-Length: %u\r\n", static_cast<unsigned>(length));
-  writeall(status, std::strlen(status));
-  writeall(server, std::strlen(server));
-  writeall(contenttype, std::strlen(contenttype));
-  writeall(lengthline, static_cast<std::size_t>(n > 0 ? n : 0));
-  writeall(kConnection, sizeof kConnection - 1);
+  char header[sizeof kHeader + 256 + sizeof Request::contenttype] = "";
+  soapxml::Writer lines(header);
+  lines.print<kHeader>(status, server, contenttype, static_cast<unsigned>(length));
+  writeall(header, lines.length());
 }
 
 void emitfault(Request& r) {

@@ -18,8 +18,14 @@ namespace {
 cgi::Request request;
 // The output buffer, reserved with it: the C library would allocate one at
 // the first write, after intake.  It holds a whole response, so a response
-// leaves in one write.
+// leaves in one write.  musl writes what does not fit together with what
+// the buffer holds, in one writev: there the buffer needs to hold only the
+// header lines, and the response is not copied into it.
+#if defined(ONVIF_LIBC_MUSL)
+char output[1024];
+#else
 char output[cgi::kResponseSize + 1024];
+#endif
 }  // namespace
 
 int main(int argc, char** argv) {

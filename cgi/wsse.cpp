@@ -41,6 +41,20 @@ long long daysfromcivil(int y, int m, int d) {
   return static_cast<long long>(era) * 146097 + doe - 719468;
 }
 
+// The civil date of a day counted from 1970-01-01 (the inverse of
+// daysfromcivil).
+void civilfromdays(long long z, int* y, int* m, int* d) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const int doe = static_cast<int>(z - era * 146097);
+  const int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int mp = (5 * doy + 2) / 153;
+  *d = doy - (153 * mp + 2) / 5 + 1;
+  *m = mp < 10 ? mp + 3 : mp - 9;
+  *y = static_cast<int>(yoe + era * 400) + (*m <= 2);
+}
+
 }  // namespace
 
 std::string_view elementtext(std::string_view text, std::string_view localname, bool* found, std::string_view* tag) {
@@ -103,6 +117,30 @@ int findusernametoken(std::string_view request, UsernameToken& t) {
   t.nonce = elementtext(token, "Nonce", &found);
   t.created = elementtext(token, "Created", &found);
   return 1;
+}
+
+int formatdatetime(long long seconds, char* out, std::size_t capacity) {
+  const long long day = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+  const int second = static_cast<int>(seconds - day * 86400);
+  int y = 0, m = 0, d = 0;
+  civilfromdays(day, &y, &m, &d);
+  constexpr std::size_t kLength = 20;  // YYYY-MM-DDTHH:MM:SSZ
+  if (y < 0 || y > 9999 || capacity <= kLength) return -1;
+  char* p = out;
+  // n digits of v, then the separator that follows them.
+  auto field = [&p](int v, int n, char after) {
+    for (int i = n - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+    p += n;
+    *p++ = after;
+  };
+  field(y, 4, '-');
+  field(m, 2, '-');
+  field(d, 2, 'T');
+  field(second / 3600, 2, ':');
+  field(second / 60 % 60, 2, ':');
+  field(second % 60, 2, 'Z');
+  *p = 0;
+  return static_cast<int>(kLength);
 }
 
 int parsedatetime(std::string_view s, long long* seconds) {

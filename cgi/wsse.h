@@ -41,6 +41,11 @@ int findusernametoken(std::string_view request, UsernameToken& t);
 // since 1970.  0, or -1 when text is no such date and time.
 int parsedatetime(std::string_view text, long long* seconds);
 
+// seconds since 1970 as xs:dateTime in UTC, "YYYY-MM-DDTHH:MM:SSZ" (the
+// years 0 to 9999), into out; its length, or -1 when it does not fit or the
+// year is outside that range.
+int formatdatetime(long long seconds, char* out, std::size_t capacity);
+
 enum TokenResult : int {
   kTokenValid = 0,
   kTokenMalformed = -1,  // not Base64, a digest of the wrong length, a bad Created

@@ -15,6 +15,10 @@ Pending* Outbox::reserve() {
   return nullptr;
 }
 
+int probeanswerdelay(bool tomulticast, Random& random) {
+  return tomulticast ? random.between(kProbeDelayMinMs, kProbeDelayMaxMs) : 0;
+}
+
 void Outbox::schedule(Pending* p, std::int64_t now, int delayms, Random& random) {
   p->used = true;
   if (p->multicast) {

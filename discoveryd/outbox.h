@@ -31,6 +31,11 @@ struct Pending {
   char data[kMaxReply];
 };
 
+// The delay of an answer to a probe: random in [kProbeDelayMinMs,
+// kProbeDelayMaxMs] when the probe came to the multicast group, none when
+// it was sent to this device's own address.
+int probeanswerdelay(bool tomulticast, Random& random);
+
 class Outbox {
  public:
   // A free slot (cleared), or nullptr when all are taken.

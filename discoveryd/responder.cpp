@@ -240,7 +240,7 @@ void Responder::announce(MessageKind kind, std::int64_t now) {
 }
 
 void Responder::answer(const Message& m, int sock, const sockaddr_storage& from, socklen_t fromlen, int ifindex,
-                       const std::uint8_t* localaddr, std::int64_t now) {
+                       const std::uint8_t* localaddr, bool tomulticast, std::int64_t now) {
   MessageKind kind;
   int delay = 0;
   if (m.kind == Message::kProbe) {
@@ -248,7 +248,7 @@ void Responder::answer(const Message& m, int sock, const sockaddr_storage& from,
     for (int i = 0; i < state_.nscopes; ++i) items[i] = state_.scopes[i];
     if (!typesmatch(m) || !scopesmatch(m, ScopeList{items, state_.nscopes})) return;
     kind = MessageKind::kProbeMatches;
-    delay = random_.between(kProbeDelayMinMs, kProbeDelayMaxMs);
+    delay = probeanswerdelay(tomulticast, random_);
   } else {
     if (m.address != endpoint_) return;
     kind = MessageKind::kResolveMatches;
@@ -285,25 +285,28 @@ void Responder::receive(int sock, std::int64_t now) {
     if ((mh.msg_flags & MSG_TRUNC) != 0 || !have_ || !state_.discoverable) continue;
     int ifindex = 0;
     std::uint8_t local[16] = {};
+    bool tomulticast = false;  // sent to the group rather than to this device
     for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c != nullptr; c = CMSG_NXTHDR(&mh, c)) {
       if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
         in_pktinfo info;
         std::memcpy(&info, CMSG_DATA(c), sizeof info);
         ifindex = info.ipi_ifindex;
         std::memcpy(local, &info.ipi_spec_dst, 4);
+        tomulticast = IN_MULTICAST(ntohl(info.ipi_addr.s_addr));
       } else if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_PKTINFO) {
         in6_pktinfo info;
         std::memcpy(&info, CMSG_DATA(c), sizeof info);
         ifindex = static_cast<int>(info.ipi6_ifindex);
         // A reply to the group comes from the interface's own address.
-        if (!IN6_IS_ADDR_MULTICAST(&info.ipi6_addr)) std::memcpy(local, &info.ipi6_addr, 16);
+        tomulticast = IN6_IS_ADDR_MULTICAST(&info.ipi6_addr);
+        if (!tomulticast) std::memcpy(local, &info.ipi6_addr, 16);
       }
     }
     // Only the interfaces discoveryd was given are served.
     if (interfacebyindex(ifs_, ifindex) == nullptr) continue;
     Message m;
     if (readmessage(std::string_view(rx_, static_cast<std::size_t>(n)), &m) == Message::kIgnored) continue;
-    answer(m, sock, from, mh.msg_namelen, ifindex, local, now);
+    answer(m, sock, from, mh.msg_namelen, ifindex, local, tomulticast, now);
   }
 }
 

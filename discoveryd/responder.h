@@ -28,7 +28,7 @@ class Responder {
   void pollstate(std::int64_t now);
   void receive(int sock, std::int64_t now);
   void answer(const Message& m, int sock, const sockaddr_storage& from, socklen_t fromlen, int ifindex,
-              const std::uint8_t* localaddr, std::int64_t now);
+              const std::uint8_t* localaddr, bool tomulticast, std::int64_t now);
   void announce(MessageKind kind, std::int64_t now);
   void sendpending(std::int64_t now);
   bool metadatachanged(const DeviceState& s) const;

@@ -13,7 +13,10 @@ inline constexpr int kMaxDatagram = 8192;
 // out in full, 8 addresses, the envelope): well under this.
 inline constexpr int kMaxReply = 4096;
 
-// A ProbeMatches goes out once, after a random delay in this range.
+// A ProbeMatches to a probe sent to the group goes out once, after a
+// random delay in this range, so that the devices that heard the same
+// probe do not all answer at once; a probe sent to this device alone
+// (unicast) is answered at once.
 inline constexpr int kProbeDelayMinMs = 0;
 inline constexpr int kProbeDelayMaxMs = 150;
 // Multicast messages: the first send after a random delay up to

@@ -6,13 +6,25 @@ namespace soapxml {
 
 namespace {
 
+// v / 10.  Where unsigned long is 32 bits it is a multiplication by the
+// reciprocal (exact for every 32-bit value): the camera's processor has no
+// divide instruction, and a division is a call into the compiler's runtime.
+inline unsigned long tenth(unsigned long v) {
+  if constexpr (sizeof v == 4) {
+    return static_cast<unsigned long>((static_cast<unsigned long long>(v) * 0xCCCCCCCDull) >> 35);
+  } else {
+    return v / 10;
+  }
+}
+
 // Decimal digits of v, written backwards into the end of digits[]; returns
 // the first digit.
 char* decimal(unsigned long v, char* end) {
   char* p = end;
   do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
+    const unsigned long q = tenth(v);
+    *--p = static_cast<char>('0' + (v - 10 * q));
+    v = q;
   } while (v != 0);
   return p;
 }

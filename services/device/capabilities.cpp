@@ -226,7 +226,8 @@ Outcome GetCapabilities(Request& r) {
 }
 
 Outcome GetWsdlUrl(Request& r) {
-  soapxml::formatinto(r.response, sizeof r.response, kGetWsdlUrlResponse, kWsdlUrl);
+  soapxml::Writer w(r.response);
+  w.print<kGetWsdlUrlResponse>(kWsdlUrl);
   return Outcome::respond;
 }
 

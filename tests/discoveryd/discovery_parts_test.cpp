@@ -244,4 +244,20 @@ TEST(Outbox, MulticastRepeatsFourTimesWithDoublingGaps) {
   EXPECT_EQ(box.reserve(), nullptr);
 }
 
+TEST(Outbox, ProbeAnswersWaitOnlyForProbesToTheGroup) {
+  discovery::Random random(11);
+  int lowest = discovery::kProbeDelayMaxMs, highest = discovery::kProbeDelayMinMs;
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(discovery::probeanswerdelay(false, random), 0);
+    const int d = discovery::probeanswerdelay(true, random);
+    ASSERT_GE(d, discovery::kProbeDelayMinMs);
+    ASSERT_LE(d, discovery::kProbeDelayMaxMs);
+    lowest = std::min(lowest, d);
+    highest = std::max(highest, d);
+  }
+  // Spread over the range, not one fixed wait.
+  EXPECT_LT(lowest, discovery::kProbeDelayMaxMs / 4);
+  EXPECT_GT(highest, discovery::kProbeDelayMaxMs * 3 / 4);
+}
+
 }  // namespace

@@ -271,6 +271,34 @@ TEST(UsernameToken, DigestForEveryCreatedForm) {
   EXPECT_EQ(cgi::checktoken(shortdigest, password, 1704067200, 300), cgi::kTokenMalformed);
 }
 
+// The log's times: xs:dateTime in UTC, read back to the same second.
+TEST(UsernameToken, DatesFormatted) {
+  const struct {
+    long long seconds;
+    const char* text;
+  } cases[] = {
+      {0, "1970-01-01T00:00:00Z"},           {-1, "1969-12-31T23:59:59Z"},
+      {951782400, "2000-02-29T00:00:00Z"},   {1704067199, "2023-12-31T23:59:59Z"},
+      {4107542399, "2100-02-28T23:59:59Z"},  {4107542400, "2100-03-01T00:00:00Z"},
+      {-62167219200, "0000-01-01T00:00:00Z"}, {253402300799, "9999-12-31T23:59:59Z"},
+  };
+  for (const auto& c : cases) {
+    char out[32];
+    EXPECT_EQ(cgi::formatdatetime(c.seconds, out, sizeof out), 20) << c.seconds;
+    EXPECT_STREQ(out, c.text);
+  }
+  char out[32];
+  EXPECT_EQ(cgi::formatdatetime(253402300800, out, sizeof out), -1);  // year 10000
+  EXPECT_EQ(cgi::formatdatetime(-62167219201, out, sizeof out), -1);  // before year 0
+  EXPECT_EQ(cgi::formatdatetime(0, out, 20), -1);                     // no room for the zero
+  for (long long t = -2000000000; t < 5000000000; t += 86399LL * 37 + 7) {
+    long long back = 0;
+    ASSERT_EQ(cgi::formatdatetime(t, out, sizeof out), 20);
+    ASSERT_EQ(cgi::parsedatetime(out, &back), 0) << out;
+    ASSERT_EQ(back, t) << out;
+  }
+}
+
 TEST(UsernameToken, DatesRefused) {
   for (const char* s : {"2024-01-01", "2024-01-01T00:00:00.Z", "2024-13-01T00:00:00Z", "2024-01-01T00:00:00+0100",
                         "2024-01-01T00:00:00Zjunk", "2024-01-01 00:00:00Z"}) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -115,6 +116,18 @@ TEST(XmlText, FormatterEscapesTextByContext) {
   // The XML declaration's quotes and tags are followed too.
   soapxml::formatinto(out, sizeof out, "<?xml version='1.0'?><a>%s</a>", "it's");
   EXPECT_STREQ(out, "<?xml version='1.0'?><a>it's</a>");
+}
+
+// Numbers as the C library prints them, at the edges of the digit count
+// and of the 32-bit range.
+TEST(XmlText, FormatterNumbersAreDecimal) {
+  for (unsigned v : {0u, 9u, 10u, 99u, 100u, 429496729u, 429496730u, 999999999u, 1000000000u, 2147483647u, 2147483648u,
+                     4294967289u, 4294967290u, 4294967295u}) {
+    char out[32], expected[32];
+    soapxml::formatinto(out, sizeof out, "%u %d", v, static_cast<int>(v));
+    std::snprintf(expected, sizeof expected, "%u %d", v, static_cast<int>(v));
+    EXPECT_STREQ(out, expected);
+  }
 }
 
 TEST(XmlText, FormatterIsAllOrNothing) {
