@@ -96,9 +96,11 @@ if(ONVIF_LIBC STREQUAL "musl")
   # program and its libraries, the compatibility pieces whole (so that
   # their definitions of C library functions are the ones linked, also for
   # the calls that link-time optimisation adds late), then the C library
-  # and libgcc as one group, the compiler's crtend.o and musl's crtn.o.  A specs file holds what comes before and after, so that the
-  # driver puts them first and last on the line whatever the libraries are;
-  # -nodefaultlibs drops glibc, libstdc++ and libm.
+  # and libgcc as one group, the compiler's crtend.o and musl's crtn.o.
+  # -nostdlib drops the driver's own start-up objects and its libraries
+  # (glibc, libstdc++, libm); the first objects go before the program as
+  # link options, and cmake/musllink.sh puts the rest at the very end of
+  # the line, after every library CMake lists.
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-libgcc-file-name OUTPUT_VARIABLE musl_libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
   add_library(muslcompat STATIC ${CMAKE_SOURCE_DIR}/cmake/muslcompat.cpp)
   target_compile_options(muslcompat PRIVATE ${musl_compile_options} -fno-exceptions -fno-rtti)
@@ -110,12 +112,18 @@ if(ONVIF_LIBC STREQUAL "musl")
                               PROPERTIES COMPILE_OPTIONS "-O2;-fno-builtin;-DMUSLSTRING_LIBC_NAMES")
   set_target_properties(muslcompat PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   set(musl_compat_archive ${CMAKE_BINARY_DIR}/${CMAKE_STATIC_LIBRARY_PREFIX}muslcompat${CMAKE_STATIC_LIBRARY_SUFFIX})
-  set(musl_specs ${CMAKE_BINARY_DIR}/musl.specs)
-  file(WRITE ${musl_specs}
-       "*startfile:\n${ONVIF_MUSL_LIBDIR}/crt1.o ${ONVIF_MUSL_LIBDIR}/crti.o crtbeginT.o%s\n\n"
-       "*endfile:\n--whole-archive ${musl_compat_archive} --no-whole-archive "
-       "--start-group ${ONVIF_MUSL_LIBDIR}/libc.a ${musl_libgcc} --end-group "
-       "crtend.o%s ${ONVIF_MUSL_LIBDIR}/crtn.o\n\n")
+  foreach(object crtbeginT.o crtend.o)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${object} OUTPUT_VARIABLE path
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REPLACE "." "_" name ${object})
+    set(musl_${name} ${path})
+  endforeach()
+  set(musl_first ${ONVIF_MUSL_LIBDIR}/crt1.o ${ONVIF_MUSL_LIBDIR}/crti.o ${musl_crtbeginT_o})
+  set(musl_last -Wl,--whole-archive ${musl_compat_archive} -Wl,--no-whole-archive
+      -Wl,--start-group ${ONVIF_MUSL_LIBDIR}/libc.a ${musl_libgcc} -Wl,--end-group
+      ${musl_crtend_o} ${ONVIF_MUSL_LIBDIR}/crtn.o)
+  string(REPLACE ";" " " musl_last_words "${musl_last}")
+  set(musl_link_launcher "${CMAKE_SOURCE_DIR}/cmake/musllink.sh ${musl_last_words} --")
 
   add_library(onvif_musl INTERFACE)
   target_compile_options(onvif_musl INTERFACE ${musl_compile_options})
@@ -124,7 +132,7 @@ if(ONVIF_LIBC STREQUAL "musl")
   # -z norelro: musl applies a read-only-after-relocation segment only in
   # its dynamic linker, so in a static program it would be page padding
   # (3.5 KB of the camera's CGI).
-  target_link_options(onvif_musl INTERFACE -static -nodefaultlibs -specs=${musl_specs} -Wl,-z,norelro)
+  target_link_options(onvif_musl INTERFACE -static -nostdlib ${musl_first} -Wl,-z,norelro)
 
   # The camera's programs are optimised across their files at the link
   # (LTO): a twentieth smaller.  The objects keep their machine code too
@@ -216,5 +224,6 @@ function(onvif_libc_program target)
   target_link_libraries(${target} PRIVATE onvif_musl)
   onvif_musl_optimise(${target})
   add_dependencies(${target} muslcompat)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${musl_compat_archive} ${musl_specs})
+  set_property(TARGET ${target} PROPERTY RULE_LAUNCH_LINK "${musl_link_launcher}")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${musl_compat_archive})
 endfunction()

@@ -196,7 +196,7 @@ def main(drive=None, prepare=None):
     ap.add_argument('--lighttpd', default='/usr/sbin/lighttpd')
     args = ap.parse_args()
     if not os.path.isfile(os.path.join(args.schema, 'catalog.xml.in')):
-        print(f'zeep: SKIPPED: no schema folder at {args.schema}: it holds the official ONVIF WSDL and XSD files (the wsdl/ folder of github.com/onvif/specs) with the OASIS and W3C schemas they import (ext/) and an XML catalog (catalog.xml.in); it is not part of this tree. The default place is the shared folder beside the source tree (../shared/onvif-schema); elsewhere, give its path with cmake -DONVIF_SCHEMA_DIR=PATH')
+        print(f'zeep: SKIPPED: no schema folder at {args.schema}: it holds the official ONVIF WSDL and XSD files (the wsdl/ folder of the ONVIF service descriptions as ONVIF publishes them) with the OASIS and W3C schemas they import (ext/) and an XML catalog (catalog.xml.in); it is not part of this tree. The default place is the shared folder beside the source tree (../shared/onvif-schema); elsewhere, give its path with cmake -DONVIF_SCHEMA_DIR=PATH')
         return 77
     try:
         import zeep
