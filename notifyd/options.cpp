@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "onvif/version.h"
 #include "runtime/runtimedir.h"
 
 namespace notify {
 
 namespace {
 
-constexpr char kVersion[] = "notifyd 1.0";
 
 constexpr char kUsage[] =
     "usage: notifyd [--runtime-dir DIR] [--poll MS] [--timeout MS] [--verbose]\n"
@@ -18,7 +18,7 @@ constexpr char kUsage[] =
     "  --poll         how often the daemon is asked for events, 50 to 5000 ms (default 250)\n"
     "  --timeout      how long a consumer has to take one Notify, 100 to 30000 ms (default 3000)\n"
     "  --verbose      one line per Notify sent\n"
-    "  --help, --version\n";
+    "  --help         this text; --version: the version\n";
 
 bool number(const char* text, int lo, int hi, int* out) {
   if (text == nullptr || *text == 0) return false;
@@ -44,7 +44,7 @@ int parseoptions(int argc, char** argv, Options* o) {
       std::fputs(kUsage, stdout);
       return 1;
     } else if (std::strcmp(a, "--version") == 0) {
-      std::printf("%s\n", kVersion);
+      std::printf("notifyd %s\n", onvif::kVersion);
       return 1;
     } else if (std::strcmp(a, "--runtime-dir") == 0) {
       if (v == nullptr || *v == 0 || std::strlen(v) > runtime::kRuntimeDirMax) return bad("bad runtime directory", v);
@@ -59,7 +59,8 @@ int parseoptions(int argc, char** argv, Options* o) {
     } else if (std::strcmp(a, "--verbose") == 0) {
       o->verbose = true;
     } else {
-      return bad("unknown argument", a);
+      std::fprintf(stderr, "notifyd: unknown option %s\n%s", a, kUsage);
+      return -1;
     }
   }
   if (o->runtimedir == nullptr) o->runtimedir = runtime::runtimedir();
